@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vrn {
+
+// How pieces are named; stored as its number in the first piece's header and the options.
+enum class NamingScheme : int {
+    NumberedVrn = 0,      // setup001.VRN
+    NumberedSameExt = 1,  // setup001.exe
+    NumberExt = 2,        // setup.001
+    Unchanged = 3,        // setup.exe for every piece
+};
+
+}  // namespace vrn

@@ -1,0 +1,197 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_error.h"
+
+namespace vrn {
+
+std::optional<FileIdentity> IdentityOf(const std::string& strPath)
+{
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+File::~File()
+{
+    Abort();
+}
+
+File::File(File&& other) noexcept
+    : m_fd(other.m_fd), m_nLastError(other.m_nLastError), m_strPath(std::move(other.m_strPath))
+{
+    other.m_fd = -1;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        Abort();
+        m_fd = other.m_fd;
+        m_nLastError = other.m_nLastError;
+        m_strPath = std::move(other.m_strPath);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool File::Open(const std::string& strPath, unsigned nFlags)
+{
+    Abort();
+    m_strPath = strPath;
+    m_nLastError = 0;
+
+    const bool bWrite = (nFlags & (modeWrite | modeReadWrite)) != 0;
+    const bool bRead = (nFlags & modeWrite) == 0;
+    int nOpen = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    nOpen |= (nFlags & modeReadWrite) ? O_RDWR : (nFlags & modeWrite) ? O_WRONLY : O_RDONLY;
+    if (nFlags & modeCreate) {
+        nOpen |= O_CREAT;  // truncated only once the lock is held
+    }
+    const int fd = ::open(strPath.c_str(), nOpen, 0666);
+    if (fd < 0) {
+        m_nLastError = errno;
+        return false;
+    }
+    auto fail = [&](int nErr) {
+        ::close(fd);
+        m_nLastError = nErr;
+        return false;
+    };
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    // The non-blocking open only guards against a FIFO under the name; plain I/O blocks.
+    const int nFl = ::fcntl(fd, F_GETFL);
+    if (nFl < 0 || ::fcntl(fd, F_SETFL, nFl & ~O_NONBLOCK) != 0) {
+        return fail(errno);
+    }
+
+    if (nFlags & (shareExclusive | shareDenyWrite)) {
+        struct flock lock {};
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 0;
+        // A read lock needs read access: a file open for writing only takes a write lock.
+        const bool bExclusive = (nFlags & shareExclusive) != 0;
+        lock.l_type = (bExclusive && bWrite) || !bRead ? F_WRLCK : F_RDLCK;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            return fail(errno == EAGAIN ? EACCES : errno);
+        }
+    }
+    if ((nFlags & modeCreate) && ::ftruncate(fd, 0) != 0) {
+        return fail(errno);
+    }
+    m_fd = fd;
+    return true;
+}
+
+std::size_t File::Read(std::span<std::byte> buffer)
+{
+    std::size_t nTotal = 0;
+    while (nTotal < buffer.size()) {
+        const ssize_t n = ::read(m_fd, buffer.data() + nTotal, buffer.size() - nTotal);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(errno, m_strPath);
+        }
+        if (n == 0) {
+            break;
+        }
+        nTotal += static_cast<std::size_t>(n);
+    }
+    return nTotal;
+}
+
+void File::Write(std::span<const std::byte> data)
+{
+    Write(data.data(), data.size());
+}
+
+void File::Write(const void* pData, std::size_t nCount)
+{
+    const auto* p = static_cast<const std::byte*>(pData);
+    while (nCount > 0) {
+        const ssize_t n = ::write(m_fd, p, nCount);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(errno, m_strPath);
+        }
+        if (n == 0) {
+            throw FileError(ENOSPC, m_strPath);
+        }
+        p += n;
+        nCount -= static_cast<std::size_t>(n);
+    }
+}
+
+void File::Flush()
+{
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        throw FileError(errno, m_strPath);
+    }
+}
+
+std::int64_t File::GetPosition() const
+{
+    const off_t nPos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (nPos < 0) {
+        throw FileError(errno, m_strPath);
+    }
+    return nPos;
+}
+
+std::int64_t File::GetLength() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        throw FileError(errno, m_strPath);
+    }
+    return st.st_size;
+}
+
+FileIdentity File::Identity() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        throw FileError(errno, m_strPath);
+    }
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+void File::Close()
+{
+    if (m_fd < 0) {
+        return;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw FileError(errno, m_strPath);
+    }
+}
+
+void File::Abort() noexcept
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+}  // namespace vrn

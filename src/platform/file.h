@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+namespace vrn {
+
+// Which file a path or an open descriptor is: two names of one file compare equal.
+struct FileIdentity {
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& strPath);
+
+// An open file with the open modes and sharing rules the engines use. Sharing is realised with
+// open file description locks, so another instance of the program cannot write what we read or
+// touch what we write. Only regular files can be opened.
+class File {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,  // create, or truncate an existing file
+        typeText = 0x4000,    // accepted for symmetry; bytes are never translated
+        typeBinary = 0x8000,
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // FALSE when the file cannot be opened; LastError() then holds errno.
+    bool Open(const std::string& strPath, unsigned nFlags);
+    bool IsOpen() const { return m_fd >= 0; }
+    int LastError() const { return m_nLastError; }
+    const std::string& GetFilePath() const { return m_strPath; }
+    int Descriptor() const { return m_fd; }
+
+    // The count read, 0 at the end of the file. Throws FileError.
+    std::size_t Read(std::span<std::byte> buffer);
+    // Writes every byte or throws FileError (a full medium included).
+    void Write(std::span<const std::byte> data);
+    void Write(const void* pData, std::size_t nCount);
+    // Puts what was written on the device (fsync). Throws FileError.
+    void Flush();
+    std::int64_t GetPosition() const;
+    std::int64_t GetLength() const;
+    FileIdentity Identity() const;
+    // Closes the file; a failure to close throws FileError, the descriptor is released anyway.
+    void Close();
+    // Closes without reporting; for paths that already fail.
+    void Abort() noexcept;
+
+private:
+    int m_fd = -1;
+    int m_nLastError = 0;
+    std::string m_strPath;
+};
+
+}  // namespace vrn

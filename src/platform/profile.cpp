@@ -1,0 +1,266 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace vrn {
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto nEnd = text.find('\n');
+        if (nEnd == std::string_view::npos) {
+            lines.push_back(text);
+            break;
+        }
+        lines.push_back(text.substr(0, nEnd));
+        text.remove_prefix(nEnd + 1);
+    }
+    return lines;
+}
+
+// The section name of a "[name]" line.
+bool SectionOf(std::string_view line, std::string_view& name)
+{
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[') {
+        return false;
+    }
+    const auto nClose = line.find(']');
+    if (nClose == std::string_view::npos) {
+        return false;
+    }
+    name = Trim(line.substr(1, nClose - 1));
+    return true;
+}
+
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    const auto nEq = line.find('=');
+    if (nEq == std::string_view::npos) {
+        return false;
+    }
+    key = Trim(line.substr(0, nEq));
+    value = Trim(line.substr(nEq + 1));
+    return !key.empty();
+}
+
+bool ReadText(const std::string& strPath, std::string& text)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return !in.bad();
+}
+
+bool WriteTextAtomically(const std::string& strPath, const std::string& text)
+{
+    const std::string strTemp = strPath + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t nDone = 0;
+    bool bOk = true;
+    while (nDone < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + nDone, text.size() - nDone);
+        if (n <= 0) {
+            bOk = false;
+            break;
+        }
+        nDone += static_cast<std::size_t>(n);
+    }
+    bOk = ::fsync(fd) == 0 && bOk;
+    bOk = ::close(fd) == 0 && bOk;
+    if (!bOk || ::rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        ::unlink(strTemp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FindProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string& value)
+{
+    bool bInSection = false;
+    for (std::string_view line : SplitLines(text)) {
+        std::string_view name;
+        if (SectionOf(line, name)) {
+            bInSection = SameName(name, section);
+            continue;
+        }
+        std::string_view k, v;
+        if (bInSection && KeyOf(line, k, v) && SameName(k, key)) {
+            value = std::string(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value)
+{
+    const std::string strLine = std::string(key) + "=" + std::string(value);
+    std::vector<std::string_view> lines = SplitLines(text);
+    std::string out;
+    bool bInSection = false;
+    bool bDone = false;
+    std::size_t nInsertAfter = std::string::npos;  // last line of the section found
+    std::vector<std::string> result;
+    result.reserve(lines.size() + 2);
+    for (std::string_view line : lines) {
+        std::string_view name;
+        if (SectionOf(line, name)) {
+            bInSection = !bDone && SameName(name, section);
+            result.emplace_back(line);
+            if (bInSection) {
+                nInsertAfter = result.size() - 1;
+            }
+            continue;
+        }
+        std::string_view k, v;
+        if (bInSection && !bDone && KeyOf(line, k, v) && SameName(k, key)) {
+            result.push_back(strLine);
+            bDone = true;
+            continue;
+        }
+        result.emplace_back(line);
+        if (bInSection && !Trim(line).empty()) {
+            nInsertAfter = result.size() - 1;
+        }
+    }
+    if (!bDone) {
+        if (nInsertAfter != std::string::npos) {
+            result.insert(result.begin() + static_cast<std::ptrdiff_t>(nInsertAfter) + 1, strLine);
+        } else {
+            result.push_back("[" + std::string(section) + "]");
+            result.push_back(strLine);
+        }
+    }
+    for (const std::string& line : result) {
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+int LeadingNumber(std::string_view value)
+{
+    std::size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) {
+        ++i;
+    }
+    bool bNegative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+')) {
+        bNegative = value[i] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        n = n * 10 + (value[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1) {
+            n = static_cast<long long>(INT_MAX) + 1;
+        }
+    }
+    n = bNegative ? -n : n;
+    if (n > INT_MAX) {
+        n = INT_MAX;
+    }
+    return static_cast<int>(n);
+}
+
+int Profile::GetInt(std::string_view section, std::string_view key, int nDefault) const
+{
+    std::string text, value;
+    if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
+        return nDefault;
+    }
+    return LeadingNumber(value);
+}
+
+std::string Profile::GetString(std::string_view section, std::string_view key,
+                               std::string_view strDefault) const
+{
+    std::string text, value;
+    if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
+        return std::string(strDefault);
+    }
+    return value;
+}
+
+bool Profile::WriteInt(std::string_view section, std::string_view key, int nValue) const
+{
+    return WriteString(section, key, std::to_string(nValue));
+}
+
+bool Profile::WriteString(std::string_view section, std::string_view key,
+                          std::string_view value) const
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        return false;  // one value is one line
+    }
+    std::string text;
+    if (!ReadText(m_strPath, text) && ::access(m_strPath.c_str(), F_OK) == 0) {
+        return false;  // never replace a profile we could not read
+    }
+    const auto nSlash = m_strPath.rfind('/');
+    if (nSlash != std::string::npos && nSlash > 0) {
+        ::mkdir(m_strPath.substr(0, nSlash).c_str(), 0755);  // ~/.config on a new account
+    }
+    return WriteTextAtomically(m_strPath, SetProfileValue(text, section, key, value));
+}
+
+std::string DefaultProfilePath()
+{
+    const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
+    if (pszConfig != nullptr && pszConfig[0] == '/') {
+        return std::string(pszConfig) + "/VRN.INI";
+    }
+    const char* pszHome = std::getenv("HOME");
+    return std::string(pszHome != nullptr ? pszHome : ".") + "/.config/VRN.INI";
+}
+
+}  // namespace vrn

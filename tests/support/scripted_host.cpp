@@ -1,0 +1,109 @@
+#include "support/scripted_host.h"
+
+#include <gtest/gtest.h>
+
+namespace vrn::test {
+
+bool ScriptedProgress::OpenProgress()
+{
+    m_bOpen = true;
+    m_bOwnerEnabled = false;
+    ++m_nOpenCount;
+    return true;
+}
+
+int ScriptedProgress::SetPos(int nPos)
+{
+    const int nOld = m_nPos;
+    m_nPos = nPos;
+    m_positions.push_back(m_nPos);
+    return nOld;
+}
+
+int ScriptedProgress::OffsetPos(int nDelta)
+{
+    const int nOld = m_nPos;
+    m_nPos += nDelta;
+    m_positions.push_back(m_nPos);
+    return nOld;
+}
+
+void ScriptedProgress::SetStatusText(const std::string& strText)
+{
+    m_statusLines.push_back(strText);
+}
+
+bool ScriptedProgress::TakeCancelRequest()
+{
+    ++m_nTakeCount;
+    if (m_onTakeCancel) {
+        m_onTakeCancel(m_nTakeCount);
+    }
+    const bool bCancel = m_bCancel;
+    m_bCancel = false;
+    return bCancel;
+}
+
+bool ScriptedProgress::DestroyWindow()
+{
+    const bool bWasOpen = m_bOpen;
+    m_bOpen = false;
+    m_bOwnerEnabled = true;
+    return bWasOpen;
+}
+
+int ScriptedHost::MessageBox(const std::string& strText, const std::string& strCaption,
+                             unsigned nStyle)
+{
+    RecordedBox box{strText, strCaption, nStyle, 0};
+    m_progressOpenAtBox.push_back(m_progress.IsOpen());
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unexpected message box: " << strCaption << ": " << strText;
+        switch (nStyle & MB_TYPEMASK) {
+            case MB_YESNO:
+                // No to an overwrite question, Yes to the stop question: both end the job.
+                box.m_nAnswer = strText == "中断してよろしいですか？" ? IDYES : IDNO;
+                break;
+            case MB_OKCANCEL:
+            case MB_RETRYCANCEL:
+                box.m_nAnswer = IDCANCEL;
+                break;
+            default:
+                box.m_nAnswer = IDOK;
+        }
+        if (m_boxes.size() > 1000) {
+            throw std::runtime_error("message box loop");
+        }
+    } else {
+        auto [nAnswer, action] = std::move(m_answers.front());
+        m_answers.pop_front();
+        if (action) {
+            action();
+        }
+        box.m_nAnswer = nAnswer;
+    }
+    m_boxes.push_back(box);
+    return box.m_nAnswer;
+}
+
+std::optional<SaveFileChoice> ScriptedHost::ChooseSaveFile(const SaveFileRequest& request)
+{
+    m_saveRequests.push_back(request);
+    return m_saveChoice;
+}
+
+void ScriptedHost::Answer(int nAnswer, std::function<void()> action)
+{
+    m_answers.emplace_back(nAnswer, std::move(action));
+}
+
+std::vector<std::string> ScriptedJob::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : host.m_boxes) {
+        texts.push_back(box.m_strText);
+    }
+    return texts;
+}
+
+}  // namespace vrn::test

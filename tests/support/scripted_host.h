@@ -1,0 +1,87 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "app/engine_host.h"
+#include "platform/window_services.h"
+
+namespace vrn::test {
+
+struct RecordedBox {
+    std::string m_strText;
+    std::string m_strCaption;
+    unsigned m_nStyle = 0;
+    int m_nAnswer = 0;
+};
+
+// A progress window that records what the engines show and presses Cancel when told to.
+class ScriptedProgress : public ProgressWindow {
+public:
+    bool OpenProgress() override;
+    int SetPos(int nPos) override;
+    int OffsetPos(int nDelta) override;
+    void SetStatusText(const std::string& strText) override;
+    bool TakeCancelRequest() override;
+    bool DestroyWindow() override;
+
+    bool IsOpen() const { return m_bOpen; }
+    // Like the window's Cancel button: raises a request until the next TakeCancelRequest.
+    void PressCancel() { m_bCancel = true; }
+
+    std::vector<std::string> m_statusLines;
+    std::vector<int> m_positions;  // bar position after every SetPos / OffsetPos
+    int m_nPos = 0;
+    int m_nOpenCount = 0;
+    int m_nTakeCount = 0;
+    // Called at the start of every TakeCancelRequest with its 1-based count.
+    std::function<void(int)> m_onTakeCancel;
+    // The main window's enabled state as the progress window leaves it.
+    bool m_bOwnerEnabled = true;
+
+private:
+    bool m_bOpen = false;
+    bool m_bCancel = false;
+};
+
+// Window services for tests: records every message box and answers it from a queue. A box that
+// finds the queue empty is a test failure; it is then answered with the answer that stops the
+// job, so a faulty engine can never loop.
+class ScriptedHost : public WindowServices {
+public:
+    int MessageBox(const std::string& strText, const std::string& strCaption,
+                   unsigned nStyle) override;
+    ProgressWindow& Progress() override { return m_progress; }
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
+
+    // Queue an answer; the action, when given, runs before the answer is returned (to change
+    // the "medium", free space and the like).
+    void Answer(int nAnswer, std::function<void()> action = {});
+
+    std::vector<RecordedBox> m_boxes;
+    ScriptedProgress m_progress;
+    std::vector<SaveFileRequest> m_saveRequests;
+    // What the save chooser answers; nullopt = the user cancels.
+    std::optional<SaveFileChoice> m_saveChoice;
+    // Set when a message box is shown while the progress window is open.
+    std::vector<bool> m_progressOpenAtBox;
+
+private:
+    std::deque<std::pair<int, std::function<void()>>> m_answers;
+};
+
+// An engine host with the scripted window services and its own options.
+struct ScriptedJob {
+    ScriptedHost host;
+    AppOptions options;
+    CEngineHost engine{host, options};
+
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> Texts() const;
+};
+
+}  // namespace vrn::test

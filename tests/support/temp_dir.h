@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vrn::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    // Path() + "/" + name.
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string m_strPath;
+};
+
+void WriteFileBytes(const std::string& strPath, std::string_view bytes);
+std::string ReadFileBytes(const std::string& strPath);
+// Deterministic pseudo-random bytes.
+std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed = 1);
+bool Exists(const std::string& strPath);
+void MakeDir(const std::string& strPath);
+
+}  // namespace vrn::test
