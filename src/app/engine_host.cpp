@@ -2,8 +2,8 @@
 
 namespace vrn {
 
-CEngineHost::CEngineHost(WindowServices& services, AppOptions& options)
-    : m_services(services), m_options(options), m_progressDlg(services.Progress())
+CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
+    : m_services(services), m_options(options), m_progressDlg(progress)
 {
 }
 

@@ -19,7 +19,9 @@ class PieceHeader;
 // window and returns nothing.
 class CEngineHost {
 public:
-    CEngineHost(WindowServices& services, AppOptions& options);
+    // Only stores the references: a main window may pass itself and its members before they
+    // are constructed.
+    CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options);
     virtual ~CEngineHost() = default;
     CEngineHost(const CEngineHost&) = delete;
     CEngineHost& operator=(const CEngineHost&) = delete;

@@ -59,15 +59,14 @@ struct SaveFileChoice {
     std::string m_strFileName;  // its name and extension
 };
 
-// The window services the engines need of the main window: message boxes owned by it, the
-// progress window and the save chooser. Implemented by the desktop's main dialog, by the
+// The window services the engines need of the main window: message boxes owned by it and the
+// save chooser (the progress window is handed to the engine host beside it). Implemented by the desktop's main dialog, by the
 // terminal front end and by the tests' scripted host.
 class WindowServices {
 public:
     virtual ~WindowServices() = default;
     virtual int MessageBox(const std::string& strText, const std::string& strCaption,
                            unsigned nStyle) = 0;
-    virtual ProgressWindow& Progress() = 0;
     // nullopt when the user cancels. The chooser has already asked before replacing a file.
     virtual std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) = 0;
 };

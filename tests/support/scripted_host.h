@@ -55,7 +55,6 @@ class ScriptedHost : public WindowServices {
 public:
     int MessageBox(const std::string& strText, const std::string& strCaption,
                    unsigned nStyle) override;
-    ProgressWindow& Progress() override { return m_progress; }
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
     // Queue an answer; the action, when given, runs before the answer is returned (to change
@@ -78,7 +77,7 @@ private:
 struct ScriptedJob {
     ScriptedHost host;
     AppOptions options;
-    CEngineHost engine{host, options};
+    CEngineHost engine{host, host.m_progress, options};
 
     // The texts of the boxes shown, in order.
     std::vector<std::string> Texts() const;
