@@ -8,8 +8,7 @@ namespace {
 constexpr const char* kSection = "Option";
 }
 
-AppOptions ReadAppOptions(const Profile& profile)
-{
+AppOptions ReadAppOptions(const Profile& profile) {
     AppOptions options;
     options.m_nNaming = profile.GetInt(kSection, "File", 0);
     options.m_bHeader = profile.GetInt(kSection, "Header", 1);
@@ -17,8 +16,7 @@ AppOptions ReadAppOptions(const Profile& profile)
     return options;
 }
 
-void WriteAppOptions(const Profile& profile, const AppOptions& options)
-{
+void WriteAppOptions(const Profile& profile, const AppOptions& options) {
     profile.WriteInt(kSection, "File", options.m_nNaming);
     profile.WriteInt(kSection, "Header", options.m_bHeader);
     profile.WriteInt(kSection, "MakeBatch", options.m_bMakeBatch);

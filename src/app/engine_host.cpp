@@ -3,8 +3,6 @@
 namespace vrn {
 
 CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
-    : m_services(services), m_options(options), m_progressDlg(progress)
-{
-}
+    : m_services(services), m_options(options), m_progressDlg(progress) {}
 
 }  // namespace vrn

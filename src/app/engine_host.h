@@ -18,7 +18,7 @@ class PieceHeader;
 // window services. Every engine reports to the user through message boxes owned by the main
 // window and returns nothing.
 class CEngineHost {
-public:
+  public:
     // Only stores the references: a main window may pass itself and its members before they
     // are constructed.
     CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options);
@@ -27,10 +27,10 @@ public:
     CEngineHost& operator=(const CEngineHost&) = delete;
 
     // The job members.
-    int m_nOperation = 0;    // 0 split, 1 merge, -1 none
-    int m_nSize = 0;         // size preset index 0-4, -1 none
-    std::string m_strFile;   // file to split, first piece or merge batch file
-    std::string m_strFolder; // destination folder as typed
+    int m_nOperation = 0;     // 0 split, 1 merge, -1 none
+    int m_nSize = 0;          // size preset index 0-4, -1 none
+    std::string m_strFile;    // file to split, first piece or merge batch file
+    std::string m_strFolder;  // destination folder as typed
 
     // The Start button: checks the fields and runs the engine the job asks for.
     void OnStart();
@@ -45,13 +45,12 @@ public:
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
-    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle)
-    {
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle) {
         return m_services.MessageBox(strText, strCaption, nStyle);
     }
     const AppOptions& Options() const { return m_options; }
 
-protected:
+  protected:
     // The desktop dialog copies its controls into the job members here (TRUE) or back (FALSE).
     virtual void UpdateData(bool /*bSaveAndValidate*/) {}
 

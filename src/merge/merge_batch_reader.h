@@ -14,12 +14,12 @@ class File;
 // Reads an open file line by line; a line ends with LF, a CR before it is dropped. Lines are
 // the file's own bytes (CP932 for a merge batch file).
 class TextLineReader {
-public:
+  public:
     explicit TextLineReader(File& file);
     // FALSE at the end of the file, the line then empty. Throws FileError.
     bool ReadString(std::string& strLine);
 
-private:
+  private:
     File& m_file;
     std::string m_buffer;
     std::size_t m_nPos = 0;
@@ -28,7 +28,7 @@ private:
 
 // A merge batch file whose description cannot be used.
 class MergeBatchError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -17,8 +17,7 @@ namespace {
 constexpr int kShortHeader = static_cast<int>(kPieceMagic.size()) + 8;
 constexpr int kFirstExtra = 25;  // scheme, length, three times, attribute, size
 
-void PutInt(std::vector<std::byte>& out, std::int32_t nValue)
-{
+void PutInt(std::vector<std::byte>& out, std::int32_t nValue) {
     const auto u = static_cast<std::uint32_t>(nValue);
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<std::byte>((u >> (8 * i)) & 0xFF));
@@ -28,8 +27,7 @@ void PutInt(std::vector<std::byte>& out, std::int32_t nValue)
 // Reads exactly the count or answers false; never leaves unread bytes in the output.
 using ReadExact = std::function<bool(std::byte*, std::size_t)>;
 
-bool GetInt(const ReadExact& read, std::int32_t& nValue)
-{
+bool GetInt(const ReadExact& read, std::int32_t& nValue) {
     std::byte b[4];
     if (!read(b, 4)) {
         return false;
@@ -42,8 +40,7 @@ bool GetInt(const ReadExact& read, std::int32_t& nValue)
     return true;
 }
 
-bool ParseHeader(PieceHeader& header, const ReadExact& read, int nExpectedPiece)
-{
+bool ParseHeader(PieceHeader& header, const ReadExact& read, int nExpectedPiece) {
     std::byte magic[kPieceMagic.size()];
     if (!read(magic, sizeof magic) || std::memcmp(magic, kPieceMagic.data(), sizeof magic) != 0) {
         return false;
@@ -98,8 +95,7 @@ bool ParseHeader(PieceHeader& header, const ReadExact& read, int nExpectedPiece)
 
 }  // namespace
 
-bool IsPlainFileName(std::string_view name)
-{
+bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
         return false;
     }
@@ -111,8 +107,7 @@ bool IsPlainFileName(std::string_view name)
     return !bDrive;
 }
 
-int PieceHeader::HeaderSize(bool bHeaderFlag) const
-{
+int PieceHeader::HeaderSize(bool bHeaderFlag) const {
     if (!bHeaderFlag) {
         return 0;
     }
@@ -124,8 +119,7 @@ int PieceHeader::HeaderSize(bool bHeaderFlag) const
     return kShortHeader + kFirstExtra + static_cast<int>(nLength);
 }
 
-bool PieceHeader::WriteTo(File& file) const
-{
+bool PieceHeader::WriteTo(File& file) const {
     std::vector<std::byte> out;
     out.reserve(64);
     for (char c : kPieceMagic) {
@@ -157,8 +151,7 @@ bool PieceHeader::WriteTo(File& file) const
     return true;
 }
 
-bool PieceHeader::ReadFrom(File& file, int nExpectedPiece)
-{
+bool PieceHeader::ReadFrom(File& file, int nExpectedPiece) {
     const ReadExact read = [&file](std::byte* p, std::size_t n) {
         return file.Read(std::span<std::byte>(p, n)) == n;
     };
@@ -170,8 +163,7 @@ bool PieceHeader::ReadFrom(File& file, int nExpectedPiece)
 }
 
 bool PieceHeader::ReadFromBytes(std::span<const std::byte> bytes, int nExpectedPiece,
-                                std::size_t* pConsumed)
-{
+                                std::size_t* pConsumed) {
     std::size_t nPos = 0;
     const ReadExact read = [&](std::byte* p, std::size_t n) {
         if (bytes.size() - nPos < n) {
@@ -188,8 +180,7 @@ bool PieceHeader::ReadFromBytes(std::span<const std::byte> bytes, int nExpectedP
     return bOk;
 }
 
-bool PieceHeader::ReadFromFile(const std::string& strPath, int nExpectedPiece)
-{
+bool PieceHeader::ReadFromFile(const std::string& strPath, int nExpectedPiece) {
     File file;
     if (!file.Open(strPath, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
         return false;
@@ -197,8 +188,7 @@ bool PieceHeader::ReadFromFile(const std::string& strPath, int nExpectedPiece)
     return ReadFrom(file, nExpectedPiece);
 }
 
-std::string PieceHeader::MakePieceName(const std::string& strFolder) const
-{
+std::string PieceHeader::MakePieceName(const std::string& strFolder) const {
     const std::string strNumber = PadNumber(m_nPiece, 3, '0');
     const std::string strBase = ExtractPathPart(m_strName, PART_FNAME);
     const std::string strExt = ExtractPathPart(m_strName, PART_EXT);

@@ -20,7 +20,7 @@ inline constexpr int kMaxStoredNameLength = 259;
 // counted in bytes), creation, last write and last access time, attribute byte and size, every
 // integer four little-endian bytes.
 class PieceHeader {
-public:
+  public:
     std::int32_t m_bContinued = 0;
     std::int32_t m_nPiece = 0;
     std::int32_t m_nScheme = 0;

@@ -9,8 +9,7 @@ namespace vrn {
 
 namespace {
 
-std::optional<std::string> Convert(const char* pszTo, const char* pszFrom, std::string_view in)
-{
+std::optional<std::string> Convert(const char* pszTo, const char* pszFrom, std::string_view in) {
     iconv_t cd = ::iconv_open(pszTo, pszFrom);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return std::nullopt;
@@ -44,13 +43,11 @@ std::optional<std::string> Convert(const char* pszTo, const char* pszFrom, std::
 
 }  // namespace
 
-std::optional<std::string> Utf8ToCp932(std::string_view utf8)
-{
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     return Convert("CP932", "UTF-8", utf8);
 }
 
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932)
-{
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
     return Convert("UTF-8", "CP932", cp932);
 }
 

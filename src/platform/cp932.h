@@ -12,8 +12,7 @@ namespace vrn {
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 
-inline bool CanEncodeCp932(std::string_view utf8)
-{
+inline bool CanEncodeCp932(std::string_view utf8) {
     return Utf8ToCp932(utf8).has_value();
 }
 

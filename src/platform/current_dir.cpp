@@ -7,8 +7,7 @@
 
 namespace vrn {
 
-std::optional<std::string> GetCurrentDir()
-{
+std::optional<std::string> GetCurrentDir() {
     std::unique_ptr<char, decltype(&std::free)> p(::getcwd(nullptr, 0), &std::free);
     if (!p) {
         return std::nullopt;
@@ -16,8 +15,7 @@ std::optional<std::string> GetCurrentDir()
     return std::string(p.get());
 }
 
-bool SetCurrentDir(const std::string& strPath)
-{
+bool SetCurrentDir(const std::string& strPath) {
     return !strPath.empty() && ::chdir(strPath.c_str()) == 0;
 }
 

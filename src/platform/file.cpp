@@ -1,16 +1,15 @@
 #include "platform/file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/file_error.h"
 
 namespace vrn {
 
-std::optional<FileIdentity> IdentityOf(const std::string& strPath)
-{
+std::optional<FileIdentity> IdentityOf(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
         return std::nullopt;
@@ -18,19 +17,16 @@ std::optional<FileIdentity> IdentityOf(const std::string& strPath)
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
-File::~File()
-{
+File::~File() {
     Abort();
 }
 
 File::File(File&& other) noexcept
-    : m_fd(other.m_fd), m_nLastError(other.m_nLastError), m_strPath(std::move(other.m_strPath))
-{
+    : m_fd(other.m_fd), m_nLastError(other.m_nLastError), m_strPath(std::move(other.m_strPath)) {
     other.m_fd = -1;
 }
 
-File& File::operator=(File&& other) noexcept
-{
+File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Abort();
         m_fd = other.m_fd;
@@ -41,8 +37,7 @@ File& File::operator=(File&& other) noexcept
     return *this;
 }
 
-bool File::Open(const std::string& strPath, unsigned nFlags)
-{
+bool File::Open(const std::string& strPath, unsigned nFlags) {
     Abort();
     m_strPath = strPath;
     m_nLastError = 0;
@@ -97,8 +92,7 @@ bool File::Open(const std::string& strPath, unsigned nFlags)
     return true;
 }
 
-std::size_t File::Read(std::span<std::byte> buffer)
-{
+std::size_t File::Read(std::span<std::byte> buffer) {
     std::size_t nTotal = 0;
     while (nTotal < buffer.size()) {
         const ssize_t n = ::read(m_fd, buffer.data() + nTotal, buffer.size() - nTotal);
@@ -116,13 +110,11 @@ std::size_t File::Read(std::span<std::byte> buffer)
     return nTotal;
 }
 
-void File::Write(std::span<const std::byte> data)
-{
+void File::Write(std::span<const std::byte> data) {
     Write(data.data(), data.size());
 }
 
-void File::Write(const void* pData, std::size_t nCount)
-{
+void File::Write(const void* pData, std::size_t nCount) {
     const auto* p = static_cast<const std::byte*>(pData);
     while (nCount > 0) {
         const ssize_t n = ::write(m_fd, p, nCount);
@@ -140,15 +132,13 @@ void File::Write(const void* pData, std::size_t nCount)
     }
 }
 
-void File::Flush()
-{
+void File::Flush() {
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError(errno, m_strPath);
     }
 }
 
-std::int64_t File::GetPosition() const
-{
+std::int64_t File::GetPosition() const {
     const off_t nPos = ::lseek(m_fd, 0, SEEK_CUR);
     if (nPos < 0) {
         throw FileError(errno, m_strPath);
@@ -156,8 +146,7 @@ std::int64_t File::GetPosition() const
     return nPos;
 }
 
-std::int64_t File::GetLength() const
-{
+std::int64_t File::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         throw FileError(errno, m_strPath);
@@ -165,8 +154,7 @@ std::int64_t File::GetLength() const
     return st.st_size;
 }
 
-FileIdentity File::Identity() const
-{
+FileIdentity File::Identity() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         throw FileError(errno, m_strPath);
@@ -174,8 +162,7 @@ FileIdentity File::Identity() const
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
-void File::Close()
-{
+void File::Close() {
     if (m_fd < 0) {
         return;
     }
@@ -186,8 +173,7 @@ void File::Close()
     }
 }
 
-void File::Abort() noexcept
-{
+void File::Abort() noexcept {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace vrn {
 
@@ -22,7 +22,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& strPath);
 // open file description locks, so another instance of the program cannot write what we read or
 // touch what we write. Only regular files can be opened.
 class File {
-public:
+  public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
@@ -64,7 +64,7 @@ public:
     // Closes without reporting; for paths that already fail.
     void Abort() noexcept;
 
-private:
+  private:
     int m_fd = -1;
     int m_nLastError = 0;
     std::string m_strPath;

@@ -7,7 +7,7 @@ namespace vrn {
 
 // A failed file operation: the system error number and the path it concerned.
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(int nErrno, std::string strPath);
 
     int Errno() const { return m_nErrno; }
@@ -15,7 +15,7 @@ public:
     // The system's own text for the error (strerror).
     std::string ErrorText() const;
 
-private:
+  private:
     int m_nErrno;
     std::string m_strPath;
 };

@@ -1,8 +1,8 @@
 #include "platform/file_status.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include "platform/file_error.h"
 
@@ -10,8 +10,7 @@ namespace vrn {
 
 namespace {
 
-std::uint8_t AttributeOf(mode_t mode)
-{
+std::uint8_t AttributeOf(mode_t mode) {
     std::uint8_t nAttr = S_ISDIR(mode) ? kAttrDirectory : kAttrArchive;
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         nAttr |= kAttrReadOnly;
@@ -19,8 +18,7 @@ std::uint8_t AttributeOf(mode_t mode)
     return nAttr;
 }
 
-void SetReadOnly(const std::string& strPath, bool bReadOnly)
-{
+void SetReadOnly(const std::string& strPath, bool bReadOnly) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
         throw FileError(errno, strPath);
@@ -34,8 +32,7 @@ void SetReadOnly(const std::string& strPath, bool bReadOnly)
 
 }  // namespace
 
-bool GetStatus(const std::string& strPath, FileStatus& status)
-{
+bool GetStatus(const std::string& strPath, FileStatus& status) {
     struct statx stx {};
     if (::statx(AT_FDCWD, strPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return false;
@@ -48,8 +45,7 @@ bool GetStatus(const std::string& strPath, FileStatus& status)
     return true;
 }
 
-void SetStatus(const std::string& strPath, const FileStatus& status)
-{
+void SetStatus(const std::string& strPath, const FileStatus& status) {
     FileStatus current;
     if (!GetStatus(strPath, current)) {
         throw FileError(errno, strPath);
@@ -61,7 +57,7 @@ void SetStatus(const std::string& strPath, const FileStatus& status)
         SetReadOnly(strPath, bWantReadOnly);
     }
     if (status.m_mtime != 0) {
-        struct timespec times[2] {};
+        struct timespec times[2]{};
         times[0].tv_sec = status.m_atime;
         times[0].tv_nsec = status.m_atime != 0 ? 0 : UTIME_OMIT;
         times[1].tv_sec = status.m_mtime;

@@ -15,8 +15,7 @@ namespace vrn {
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
     }
@@ -26,8 +25,7 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -40,8 +38,7 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
+std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const auto nEnd = text.find('\n');
@@ -56,8 +53,7 @@ std::vector<std::string_view> SplitLines(std::string_view text)
 }
 
 // The section name of a "[name]" line.
-bool SectionOf(std::string_view line, std::string_view& name)
-{
+bool SectionOf(std::string_view line, std::string_view& name) {
     line = Trim(line);
     if (line.size() < 2 || line.front() != '[') {
         return false;
@@ -70,8 +66,7 @@ bool SectionOf(std::string_view line, std::string_view& name)
     return true;
 }
 
-bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value)
-{
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
     const auto nEq = line.find('=');
     if (nEq == std::string_view::npos) {
         return false;
@@ -81,8 +76,7 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return !key.empty();
 }
 
-bool ReadText(const std::string& strPath, std::string& text)
-{
+bool ReadText(const std::string& strPath, std::string& text) {
     std::ifstream in(strPath, std::ios::binary);
     if (!in) {
         return false;
@@ -93,8 +87,7 @@ bool ReadText(const std::string& strPath, std::string& text)
     return !in.bad();
 }
 
-bool WriteTextAtomically(const std::string& strPath, const std::string& text)
-{
+bool WriteTextAtomically(const std::string& strPath, const std::string& text) {
     const std::string strTemp = strPath + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -122,8 +115,7 @@ bool WriteTextAtomically(const std::string& strPath, const std::string& text)
 }  // namespace
 
 bool FindProfileValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string& value)
-{
+                      std::string& value) {
     bool bInSection = false;
     for (std::string_view line : SplitLines(text)) {
         std::string_view name;
@@ -141,8 +133,7 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
 }
 
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
-                            std::string_view value)
-{
+                            std::string_view value) {
     const std::string strLine = std::string(key) + "=" + std::string(value);
     std::vector<std::string_view> lines = SplitLines(text);
     std::string out;
@@ -187,8 +178,7 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
     return out;
 }
 
-int LeadingNumber(std::string_view value)
-{
+int LeadingNumber(std::string_view value) {
     std::size_t i = 0;
     while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) {
         ++i;
@@ -212,8 +202,7 @@ int LeadingNumber(std::string_view value)
     return static_cast<int>(n);
 }
 
-int Profile::GetInt(std::string_view section, std::string_view key, int nDefault) const
-{
+int Profile::GetInt(std::string_view section, std::string_view key, int nDefault) const {
     std::string text, value;
     if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
         return nDefault;
@@ -222,8 +211,7 @@ int Profile::GetInt(std::string_view section, std::string_view key, int nDefault
 }
 
 std::string Profile::GetString(std::string_view section, std::string_view key,
-                               std::string_view strDefault) const
-{
+                               std::string_view strDefault) const {
     std::string text, value;
     if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
         return std::string(strDefault);
@@ -231,14 +219,12 @@ std::string Profile::GetString(std::string_view section, std::string_view key,
     return value;
 }
 
-bool Profile::WriteInt(std::string_view section, std::string_view key, int nValue) const
-{
+bool Profile::WriteInt(std::string_view section, std::string_view key, int nValue) const {
     return WriteString(section, key, std::to_string(nValue));
 }
 
 bool Profile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) const
-{
+                          std::string_view value) const {
     if (value.find_first_of("\r\n") != std::string_view::npos) {
         return false;  // one value is one line
     }
@@ -253,8 +239,7 @@ bool Profile::WriteString(std::string_view section, std::string_view key,
     return WriteTextAtomically(m_strPath, SetProfileValue(text, section, key, value));
 }
 
-std::string DefaultProfilePath()
-{
+std::string DefaultProfilePath() {
     const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
     if (pszConfig != nullptr && pszConfig[0] == '/') {
         return std::string(pszConfig) + "/VRN.INI";

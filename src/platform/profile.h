@@ -11,7 +11,7 @@ namespace vrn {
 // the key (and its section), keeps every other line, and replaces the file atomically. No call
 // reports an error: a profile that cannot be read gives defaults, a failed write is lost.
 class Profile {
-public:
+  public:
     explicit Profile(std::string strPath) : m_strPath(std::move(strPath)) {}
 
     const std::string& Path() const { return m_strPath; }
@@ -22,7 +22,7 @@ public:
     bool WriteInt(std::string_view section, std::string_view key, int nValue) const;
     bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
 
-private:
+  private:
     std::string m_strPath;
 };
 

@@ -30,7 +30,7 @@ enum DialogAnswer : int {
 // The progress window the engines open for a job; the engines drive it, the user may press
 // Cancel, which only raises a request that the copier collects.
 class ProgressWindow {
-public:
+  public:
     virtual ~ProgressWindow() = default;
     // Shows the window and disables the main window. TRUE when the window exists afterwards.
     virtual bool OpenProgress() = 0;
@@ -60,10 +60,10 @@ struct SaveFileChoice {
 };
 
 // The window services the engines need of the main window: message boxes owned by it and the
-// save chooser (the progress window is handed to the engine host beside it). Implemented by the desktop's main dialog, by the
-// terminal front end and by the tests' scripted host.
+// save chooser (the progress window is handed to the engine host beside it). Implemented by the
+// desktop's main dialog, by the terminal front end and by the tests' scripted host.
 class WindowServices {
-public:
+  public:
     virtual ~WindowServices() = default;
     virtual int MessageBox(const std::string& strText, const std::string& strCaption,
                            unsigned nStyle) = 0;

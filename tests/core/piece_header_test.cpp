@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PieceHeaderSmoke, Builds)
-{
+TEST(PieceHeaderSmoke, Builds) {
     vrn::PieceHeader header;
     header.m_nPiece = 1;
     header.m_strName = "data.txt";

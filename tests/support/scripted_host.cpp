@@ -4,37 +4,32 @@
 
 namespace vrn::test {
 
-bool ScriptedProgress::OpenProgress()
-{
+bool ScriptedProgress::OpenProgress() {
     m_bOpen = true;
     m_bOwnerEnabled = false;
     ++m_nOpenCount;
     return true;
 }
 
-int ScriptedProgress::SetPos(int nPos)
-{
+int ScriptedProgress::SetPos(int nPos) {
     const int nOld = m_nPos;
     m_nPos = nPos;
     m_positions.push_back(m_nPos);
     return nOld;
 }
 
-int ScriptedProgress::OffsetPos(int nDelta)
-{
+int ScriptedProgress::OffsetPos(int nDelta) {
     const int nOld = m_nPos;
     m_nPos += nDelta;
     m_positions.push_back(m_nPos);
     return nOld;
 }
 
-void ScriptedProgress::SetStatusText(const std::string& strText)
-{
+void ScriptedProgress::SetStatusText(const std::string& strText) {
     m_statusLines.push_back(strText);
 }
 
-bool ScriptedProgress::TakeCancelRequest()
-{
+bool ScriptedProgress::TakeCancelRequest() {
     ++m_nTakeCount;
     if (m_onTakeCancel) {
         m_onTakeCancel(m_nTakeCount);
@@ -44,8 +39,7 @@ bool ScriptedProgress::TakeCancelRequest()
     return bCancel;
 }
 
-bool ScriptedProgress::DestroyWindow()
-{
+bool ScriptedProgress::DestroyWindow() {
     const bool bWasOpen = m_bOpen;
     m_bOpen = false;
     m_bOwnerEnabled = true;
@@ -53,8 +47,7 @@ bool ScriptedProgress::DestroyWindow()
 }
 
 int ScriptedHost::MessageBox(const std::string& strText, const std::string& strCaption,
-                             unsigned nStyle)
-{
+                             unsigned nStyle) {
     RecordedBox box{strText, strCaption, nStyle, 0};
     m_progressOpenAtBox.push_back(m_progress.IsOpen());
     if (m_answers.empty()) {
@@ -86,19 +79,16 @@ int ScriptedHost::MessageBox(const std::string& strText, const std::string& strC
     return box.m_nAnswer;
 }
 
-std::optional<SaveFileChoice> ScriptedHost::ChooseSaveFile(const SaveFileRequest& request)
-{
+std::optional<SaveFileChoice> ScriptedHost::ChooseSaveFile(const SaveFileRequest& request) {
     m_saveRequests.push_back(request);
     return m_saveChoice;
 }
 
-void ScriptedHost::Answer(int nAnswer, std::function<void()> action)
-{
+void ScriptedHost::Answer(int nAnswer, std::function<void()> action) {
     m_answers.emplace_back(nAnswer, std::move(action));
 }
 
-std::vector<std::string> ScriptedJob::Texts() const
-{
+std::vector<std::string> ScriptedJob::Texts() const {
     std::vector<std::string> texts;
     for (const RecordedBox& box : host.m_boxes) {
         texts.push_back(box.m_strText);

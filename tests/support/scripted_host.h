@@ -21,7 +21,7 @@ struct RecordedBox {
 
 // A progress window that records what the engines show and presses Cancel when told to.
 class ScriptedProgress : public ProgressWindow {
-public:
+  public:
     bool OpenProgress() override;
     int SetPos(int nPos) override;
     int OffsetPos(int nDelta) override;
@@ -43,7 +43,7 @@ public:
     // The main window's enabled state as the progress window leaves it.
     bool m_bOwnerEnabled = true;
 
-private:
+  private:
     bool m_bOpen = false;
     bool m_bCancel = false;
 };
@@ -52,7 +52,7 @@ private:
 // finds the queue empty is a test failure; it is then answered with the answer that stops the
 // job, so a faulty engine can never loop.
 class ScriptedHost : public WindowServices {
-public:
+  public:
     int MessageBox(const std::string& strText, const std::string& strCaption,
                    unsigned nStyle) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
@@ -69,7 +69,7 @@ public:
     // Set when a message box is shown while the progress window is open.
     std::vector<bool> m_progressOpenAtBox;
 
-private:
+  private:
     std::deque<std::pair<int, std::function<void()>>> m_answers;
 };
 

@@ -13,8 +13,7 @@ namespace vrn::test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string strTemplate = (fs::temp_directory_path() / "vrn-test-XXXXXX").string();
     if (::mkdtemp(strTemplate.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
@@ -22,8 +21,7 @@ TempDir::TempDir()
     m_strPath = strTemplate;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     // Read-only files and folders made by a test must not keep the folder from going.
     for (auto it = fs::recursive_directory_iterator(m_strPath, ec);
@@ -33,13 +31,11 @@ TempDir::~TempDir()
     fs::remove_all(m_strPath, ec);
 }
 
-std::string TempDir::operator/(std::string_view name) const
-{
+std::string TempDir::operator/(std::string_view name) const {
     return m_strPath + "/" + std::string(name);
 }
 
-void WriteFileBytes(const std::string& strPath, std::string_view bytes)
-{
+void WriteFileBytes(const std::string& strPath, std::string_view bytes) {
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -47,8 +43,7 @@ void WriteFileBytes(const std::string& strPath, std::string_view bytes)
     }
 }
 
-std::string ReadFileBytes(const std::string& strPath)
-{
+std::string ReadFileBytes(const std::string& strPath) {
     std::ifstream in(strPath, std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + strPath);
@@ -58,8 +53,7 @@ std::string ReadFileBytes(const std::string& strPath)
     return ss.str();
 }
 
-std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed)
-{
+std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed) {
     std::string bytes(nCount, '\0');
     std::uint32_t x = nSeed * 2654435761u + 1;
     for (char& c : bytes) {
@@ -71,14 +65,12 @@ std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed)
     return bytes;
 }
 
-bool Exists(const std::string& strPath)
-{
+bool Exists(const std::string& strPath) {
     struct stat st {};
     return ::lstat(strPath.c_str(), &st) == 0;
 }
 
-void MakeDir(const std::string& strPath)
-{
+void MakeDir(const std::string& strPath) {
     fs::create_directories(strPath);
 }
 

@@ -9,7 +9,7 @@ namespace vrn::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +19,7 @@ public:
     // Path() + "/" + name.
     std::string operator/(std::string_view name) const;
 
-private:
+  private:
     std::string m_strPath;
 };
 
