@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/cp932.h"
+#include "platform/current_dir.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(PlatformFile, SharingKeepsOthersFromWritingWhatWeRead) {
+    TempDir dir;
+    const std::string path = dir / "source";
+    WriteFileBytes(path, "keep me");
+    File reader;
+    ASSERT_TRUE(reader.Open(path, File::modeRead | File::shareDenyWrite));
+
+    File otherReader;
+    EXPECT_TRUE(otherReader.Open(path, File::modeRead | File::shareDenyWrite));
+    File writer;
+    EXPECT_FALSE(writer.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+    EXPECT_EQ(writer.LastError(), EACCES);
+    EXPECT_EQ(ReadFileBytes(path), "keep me");  // the refused create truncated nothing
+
+    reader.Close();
+    otherReader.Close();
+    EXPECT_TRUE(writer.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+    File lateReader;
+    EXPECT_FALSE(lateReader.Open(path, File::modeRead | File::shareDenyWrite));
+    writer.Close();
+    EXPECT_EQ(ReadFileBytes(path), "");
+}
+
+TEST(PlatformFile, OnlyRegularFilesOpen) {
+    TempDir dir;
+    File file;
+    EXPECT_FALSE(file.Open(dir.Path(), File::modeRead));
+    EXPECT_EQ(file.LastError(), EISDIR);
+    EXPECT_FALSE(file.Open(dir / "absent", File::modeRead));
+    EXPECT_EQ(file.LastError(), ENOENT);
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(file.Open(fifo, File::modeRead));  // and does not hang
+}
+
+TEST(PlatformFile, ReadsCountAndWritesEverything) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    File out;
+    ASSERT_TRUE(out.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+    out.Write("abcdef", 6);
+    out.Flush();
+    EXPECT_EQ(out.GetPosition(), 6);
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+
+    File in;
+    ASSERT_TRUE(in.Open(path, File::modeRead | File::shareDenyWrite));
+    std::byte buffer[4];
+    EXPECT_EQ(in.Read(buffer), 4u);
+    EXPECT_EQ(in.Read(buffer), 2u);
+    EXPECT_EQ(in.Read(buffer), 0u);
+    EXPECT_EQ(in.GetLength(), 6);
+    EXPECT_EQ(in.Identity(), *IdentityOf(path));
+}
+
+TEST(PlatformFile, ErrorsCarryErrnoAndPath) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFileBytes(path, "x");
+    File in;
+    ASSERT_TRUE(in.Open(path, File::modeRead));
+    try {
+        in.Write("y", 1);
+        FAIL() << "writing a file open for reading succeeded";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.Errno(), EBADF);
+        EXPECT_EQ(e.Path(), path);
+        EXPECT_FALSE(e.ErrorText().empty());
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+    }
+}
+
+TEST(PlatformStatus, DescribesFilesAndFolders) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFileBytes(path, "12345");
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(path, status));
+    EXPECT_EQ(status.m_size, 5);
+    EXPECT_EQ(status.m_attribute, kAttrArchive);
+    EXPECT_GT(status.m_mtime, 0);
+    EXPECT_GT(status.m_ctime, 0);
+    ASSERT_TRUE(GetStatus(dir.Path(), status));
+    EXPECT_EQ(status.m_attribute & kAttrDirectory, kAttrDirectory);
+    EXPECT_FALSE(GetStatus(dir / "absent", status));
+    ::chmod(path.c_str(), 0444);
+    ASSERT_TRUE(GetStatus(path, status));
+    EXPECT_EQ(status.m_attribute, kAttrArchive | kAttrReadOnly);
+}
+
+TEST(PlatformStatus, RestoreSetsTimesAndThenReadOnly) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFileBytes(path, "x");
+    FileStatus wanted;
+    wanted.m_mtime = 862664529;  // 1997-05-03
+    wanted.m_atime = 862664600;
+    wanted.m_attribute = kAttrArchive | kAttrReadOnly;
+    SetStatus(path, wanted);
+    FileStatus got;
+    ASSERT_TRUE(GetStatus(path, got));
+    EXPECT_EQ(got.m_mtime, wanted.m_mtime);
+    EXPECT_EQ(got.m_atime, wanted.m_atime);
+    EXPECT_EQ(got.m_attribute, wanted.m_attribute);
+
+    // From read-only back to writable: the attribute goes first, then the times.
+    wanted.m_attribute = kAttrArchive;
+    wanted.m_mtime = 900000000;
+    wanted.m_atime = 0;  // left as it is
+    SetStatus(path, wanted);
+    ASSERT_TRUE(GetStatus(path, got));
+    EXPECT_EQ(got.m_attribute, kAttrArchive);
+    EXPECT_EQ(got.m_mtime, 900000000);
+    EXPECT_EQ(got.m_atime, 862664600);
+
+    FileStatus noTimes;  // last write 0: no time is set at all
+    noTimes.m_attribute = kAttrArchive;
+    noTimes.m_atime = 5;
+    SetStatus(path, noTimes);
+    ASSERT_TRUE(GetStatus(path, got));
+    EXPECT_EQ(got.m_mtime, 900000000);
+    EXPECT_EQ(got.m_atime, 862664600);
+
+    EXPECT_THROW(SetStatus(dir / "absent", wanted), FileError);
+}
+
+TEST(PlatformCp932, ConvertsBothWaysAndRefusesWhatItCannotHold) {
+    EXPECT_EQ(Utf8ToCp932("ソフト"), std::string("\x83\x5c\x83\x74\x83\x67"));
+    EXPECT_EQ(Cp932ToUtf8("\x83\x5c\x83\x74\x83\x67"), std::string("ソフト"));
+    EXPECT_EQ(Utf8ToCp932("ｴﾗｰ"), std::string("\xb4\xd7\xb0"));  // half-width katakana
+    EXPECT_EQ(Utf8ToCp932("　"), std::string("\x81\x40"));       // ideographic space
+    EXPECT_EQ(Utf8ToCp932(""), std::string());
+    EXPECT_EQ(Utf8ToCp932("a\\b"), std::string("a\\b"));
+    EXPECT_FALSE(Utf8ToCp932("😀").has_value());
+    EXPECT_FALSE(Utf8ToCp932("\xff").has_value());  // not UTF-8
+    EXPECT_FALSE(Cp932ToUtf8("\x81").has_value());  // cut inside a character
+    EXPECT_FALSE(Cp932ToUtf8("\x81\x20").has_value());
+    EXPECT_TRUE(CanEncodeCp932("日本語名.txt"));
+    const std::string longText(100000, 'a');
+    EXPECT_EQ(Utf8ToCp932(longText), longText);
+}
+
+TEST(PlatformCurrentDir, SetsAndGets) {
+    TempDir dir;
+    const auto old = GetCurrentDir();
+    ASSERT_TRUE(old.has_value());
+    ASSERT_TRUE(SetCurrentDir(dir.Path()));
+    EXPECT_EQ(GetCurrentDir(), dir.Path());
+    EXPECT_FALSE(SetCurrentDir(dir / "absent"));
+    EXPECT_FALSE(SetCurrentDir(""));
+    EXPECT_TRUE(SetCurrentDir(*old));
+}
+
+}  // namespace
+}  // namespace vrn

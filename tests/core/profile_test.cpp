@@ -1,0 +1,129 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/app_options.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(ProfileOptions, NoProfileGivesTheDefaultsAndTheEndWritesThem) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    const AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_nNaming, 0);
+    EXPECT_EQ(options.m_bHeader, 1);
+    EXPECT_EQ(options.m_bMakeBatch, 1);
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadFileBytes(profile.Path()), "[Option]\nFile=0\nHeader=1\nMakeBatch=1\n");
+}
+
+TEST(ProfileOptions, StoredValuesComeBackUnchecked) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(), "[Option]\nFile=7\nHeader=0\nMakeBatch=12abc\n");
+    const AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_nNaming, 7);  // out of range, taken as it stands
+    EXPECT_EQ(options.m_bHeader, 0);
+    EXPECT_EQ(options.m_bMakeBatch, 12);
+
+    AppOptions changed;
+    changed.m_nNaming = -1;
+    changed.m_bHeader = 0;
+    changed.m_bMakeBatch = 0;
+    WriteAppOptions(profile, changed);
+    const AppOptions back = ReadAppOptions(profile);
+    EXPECT_EQ(back.m_nNaming, -1);
+    EXPECT_EQ(back.m_bHeader, 0);
+    EXPECT_EQ(back.m_bMakeBatch, 0);
+}
+
+TEST(ProfileStore, ReadingFollowsTheProfileRules) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(),
+                   "; a comment\n[option]\r\n  file = 3 \r\nHeader=abc\nEmpty=\n"
+                   "[File History]\nHist0=/home/u/a b.txt\nHist1= /x=y \n");
+    EXPECT_EQ(profile.GetInt("Option", "File", 0), 3);    // names match in any letter case
+    EXPECT_EQ(profile.GetInt("Option", "Header", 1), 0);  // no leading digits
+    EXPECT_EQ(profile.GetInt("Option", "Empty", 5), 0);
+    EXPECT_EQ(profile.GetInt("Option", "MakeBatch", 1), 1);  // missing key
+    EXPECT_EQ(profile.GetInt("Nothing", "File", 9), 9);      // missing section
+    EXPECT_EQ(profile.GetString("File History", "Hist0", ""), "/home/u/a b.txt");
+    EXPECT_EQ(profile.GetString("File History", "Hist1", ""), "/x=y");
+    EXPECT_EQ(profile.GetString("File History", "Hist2", "none"), "none");
+}
+
+TEST(ProfileStore, WritingKeepsEverythingElse) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    const std::string before =
+        "[Option]\nFile=1\nHeader=1\nMakeBatch=1\n\n[File History]\nHist0=/a\n"
+        "[Directory History]\nHist0=/b\nOther=keep\n";
+    WriteFileBytes(profile.Path(), before);
+    ASSERT_TRUE(profile.WriteInt("Option", "Header", 0));
+    ASSERT_TRUE(profile.WriteString("File History", "Hist1", "/c d"));
+    ASSERT_TRUE(profile.WriteString("New Section", "Key", "値"));
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Option]\nFile=1\nHeader=0\nMakeBatch=1\n\n[File History]\nHist0=/a\nHist1=/c d\n"
+              "[Directory History]\nHist0=/b\nOther=keep\n[New Section]\nKey=値\n");
+    EXPECT_EQ(profile.GetString("New Section", "key", ""), "値");
+}
+
+TEST(ProfileStore, FailuresAreSilentAndLoseNothing) {
+    TempDir dir;
+    // A folder where the file should be: nothing can be read, and nothing must replace it.
+    const Profile blocked(dir / "VRN.INI");
+    test::MakeDir(blocked.Path());
+    EXPECT_EQ(blocked.GetInt("Option", "Header", 1), 1);
+    EXPECT_FALSE(blocked.WriteInt("Option", "Header", 0));
+
+    const Profile nowhere(dir / "missing/deeper/VRN.INI");
+    EXPECT_FALSE(nowhere.WriteInt("Option", "File", 1));
+
+    const Profile profile(dir / "ok.ini");
+    EXPECT_FALSE(profile.WriteString("File History", "Hist0", "two\nlines"));
+    EXPECT_FALSE(test::Exists(profile.Path()));
+}
+
+TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
+    TempDir dir;
+    const Profile profile(dir / "config/VRN.INI");
+    EXPECT_TRUE(profile.WriteInt("Option", "File", 2));
+    EXPECT_EQ(profile.GetInt("Option", "File", 0), 2);
+}
+
+TEST(ProfileStore, DefaultPathFollowsXdgConfigHome) {
+    const char* pszOld = std::getenv("XDG_CONFIG_HOME");
+    const std::string old = pszOld ? pszOld : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(DefaultProfilePath(), "/tmp/cfg/VRN.INI");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as XDG says
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DefaultProfilePath(), "/home/someone/.config/VRN.INI");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultProfilePath(), "/home/someone/.config/VRN.INI");
+    if (pszOld) {
+        ::setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    }
+}
+
+TEST(ProfileStore, LeadingNumber) {
+    EXPECT_EQ(LeadingNumber("12abc"), 12);
+    EXPECT_EQ(LeadingNumber("  -3"), -3);
+    EXPECT_EQ(LeadingNumber("+4"), 4);
+    EXPECT_EQ(LeadingNumber("abc"), 0);
+    EXPECT_EQ(LeadingNumber(""), 0);
+    EXPECT_EQ(LeadingNumber("99999999999999999999"), 2147483647);
+    EXPECT_EQ(LeadingNumber("-99999999999999999999"), -2147483647 - 1);
+}
+
+}  // namespace
+}  // namespace vrn
