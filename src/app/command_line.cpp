@@ -1,0 +1,141 @@
+#include "app/command_line.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+
+namespace vrn {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The number at the start of a text as atoi reads it. Values beyond int saturate, so that a
+// long run of digits can never select a size by wrapping around.
+int LeadingInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) {
+        ++i;
+    }
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        bNegative = text[i] == '-';
+        ++i;
+    }
+    long long nValue = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        nValue = nValue * 10 + (text[i] - '0');
+        if (nValue > INT_MAX) {
+            return bNegative ? INT_MIN : INT_MAX;
+        }
+    }
+    return static_cast<int>(bNegative ? -nValue : nValue);
+}
+
+bool StartsWithLetter(std::string_view text, char lower) {
+    return !text.empty() && (text.front() == lower || text.front() == lower - 'a' + 'A');
+}
+
+}  // namespace
+
+void CSplitterCommandLineInfo::ParseParam(std::string_view param, bool bFlag, bool /*bLast*/) {
+    if (!bFlag) {
+        if (m_strFile.empty()) {
+            m_strFile = param;
+        } else if (m_strFolder.empty()) {
+            m_strFolder = param;
+        }
+        return;
+    }
+    if (StartsWithLetter(param, 's')) {
+        m_nOperation = 0;
+        return;
+    }
+    if (StartsWithLetter(param, 'm')) {
+        m_nOperation = 1;
+        return;
+    }
+    if (StartsWithLetter(param, 'h') || param == "?") {
+        m_bHelp = true;
+        return;
+    }
+    const int nSize = LeadingInt(param);
+    if (nSize >= 0 && nSize <= 4) {
+        m_nSize = nSize;
+    }
+}
+
+bool PathExistsOnDisk(const std::string& strPath) {
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) == 0;
+}
+
+bool IsSwitchArgument(const std::string& strArg, const PathExists& exists) {
+    if (strArg.empty()) {
+        return false;
+    }
+    if (strArg.front() == '-') {
+        return true;
+    }
+    if (strArg.front() != '/') {
+        return false;
+    }
+    if (strArg.find('/', 1) != std::string::npos) {
+        return false;
+    }
+    return !(exists && exists(strArg));
+}
+
+void ParseCommandLine(std::span<const std::string> args, CSplitterCommandLineInfo& info,
+                      const PathExists& exists) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& strArg = args[i];
+        const bool bLast = i + 1 == args.size();
+        if (IsSwitchArgument(strArg, exists)) {
+            info.ParseParam(std::string_view(strArg).substr(1), true, bLast);
+        } else {
+            info.ParseParam(strArg, false, bLast);
+        }
+    }
+}
+
+TerminalRequest FindTerminalRequest(std::span<const std::string> args) {
+    for (const std::string& strArg : args) {
+        if (strArg == "--help") {
+            return TerminalRequest::Help;
+        }
+        if (strArg == "--version") {
+            return TerminalRequest::Version;
+        }
+    }
+    return TerminalRequest::None;
+}
+
+std::string UsageText() {
+    return "使用方法: vrn [/S] [/M] [/H] [/?] [/n(0～4)] [File] [Folder]\n"
+           "\n"
+           "  /S        分割\n"
+           "  /M        結合\n"
+           "  /H, /?    ｺﾏﾝﾄﾞ説明のﾀﾞｲｱﾛｸﾞを表示\n"
+           "  /0        分割ｻｲｽﾞ 自動\n"
+           "  /1        分割ｻｲｽﾞ 1.44MB ﾌﾛｯﾋﾟｰ\n"
+           "  /2        分割ｻｲｽﾞ 1.2MB ﾌﾛｯﾋﾟｰ\n"
+           "  /3        分割ｻｲｽﾞ 720KB ﾌﾛｯﾋﾟｰ\n"
+           "  /4        分割ｻｲｽﾞ 3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)\n"
+           "  File      分割するﾌｧｲﾙ、結合する第1ﾌｧｲﾙまたは結合用ﾊﾞｯﾁﾌｧｲﾙ\n"
+           "  Folder    分割先または結合先のﾌｫﾙﾀﾞ\n"
+           "  --help    この説明を表示して終了\n"
+           "  --version ﾊﾞｰｼﾞｮﾝ情報を表示して終了\n"
+           "\n"
+           "※ 記号(/)は、ﾏｲﾅｽ記号(-)でもかまいません。\"/\" で始まっても、2つ目の \"/\" を含む\n"
+           "   引数や存在するﾌｧｲﾙ名はﾊﾟｽとして扱います。\n"
+           "※ ｺﾏﾝﾄﾞﾗｲﾝは値を設定するだけです。処理は[開始]ﾎﾞﾀﾝで始まります。\n";
+}
+
+std::string VersionText() {
+    return std::string("Morvella Version 1.41 (") + VRN_VERSION_TEXT + ")\n";
+}
+
+}  // namespace vrn
