@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,16 +13,29 @@ namespace vrn {
 
 class File;
 
+// Keeps this much of one line; the rest of a longer line is skipped, so no line can exhaust
+// memory.
+inline constexpr std::size_t kMaxTextLine = 64 * 1024;
+// No split comes near this many pieces (each further piece is a medium change); a larger count
+// is damage, refused before anything is allocated.
+inline constexpr std::int32_t kMaxBatchPieces = 100000;
+
 // Reads an open file line by line; a line ends with LF, a CR before it is dropped. Lines are
-// the file's own bytes (CP932 for a merge batch file).
+// the file's own bytes (CP932 for a merge batch file), at most kMaxTextLine of each.
 class TextLineReader {
   public:
     explicit TextLineReader(File& file);
+    // The same over bytes in memory, which must outlive the reader.
+    explicit TextLineReader(std::string_view text);
     // FALSE at the end of the file, the line then empty. Throws FileError.
     bool ReadString(std::string& strLine);
 
   private:
-    File& m_file;
+    // Loads the next chunk; FALSE at the end.
+    bool Fill();
+
+    File* m_pFile = nullptr;  // not owned; null when reading from m_text
+    std::string_view m_text;
     std::string m_buffer;
     std::size_t m_nPos = 0;
     bool m_bEnd = false;

@@ -1,0 +1,256 @@
+#include "merge/merge_batch_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <span>
+
+#include "pieces/naming_scheme.h"
+#include "platform/cp932.h"
+#include "platform/file.h"
+
+namespace vrn {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The line from its fifth byte on; its first four bytes ("rem ") are not examined.
+std::string_view Rest(const std::string& strLine) {
+    return strLine.size() > 4 ? std::string_view(strLine).substr(4) : std::string_view();
+}
+
+// atoi / atol of a 32-bit platform: leading blanks, an optional sign, decimal digits up to the
+// first other character, 0 when there are none; an overflow saturates.
+std::int32_t LeadingInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) {
+        ++i;
+    }
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        bNegative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t nValue = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        nValue = std::min<std::int64_t>(nValue * 10 + (text[i] - '0'), kInt32Max + 1);
+    }
+    if (bNegative) {
+        nValue = -nValue;
+    }
+    return static_cast<std::int32_t>(std::clamp(nValue, kInt32Min, kInt32Max));
+}
+
+// The conversions of sscanf with the format "rem %d/%d/%d %d:%d:%d"; a number too large for any
+// date is kept as a value that no range check accepts.
+class TimeLineScanner {
+  public:
+    explicit TimeLineScanner(std::string_view line) : m_line(line) {}
+
+    bool Literal(char c) {
+        if (m_nPos < m_line.size() && m_line[m_nPos] == c) {
+            ++m_nPos;
+            return true;
+        }
+        return false;
+    }
+
+    bool Number(std::int64_t& nValue) {
+        while (m_nPos < m_line.size() && IsBlank(m_line[m_nPos])) {
+            ++m_nPos;
+        }
+        bool bNegative = false;
+        if (m_nPos < m_line.size() && (m_line[m_nPos] == '+' || m_line[m_nPos] == '-')) {
+            bNegative = m_line[m_nPos] == '-';
+            ++m_nPos;
+        }
+        if (m_nPos >= m_line.size() || !IsDigit(m_line[m_nPos])) {
+            return false;
+        }
+        constexpr std::int64_t kHuge = std::int64_t{1} << 40;
+        nValue = 0;
+        for (; m_nPos < m_line.size() && IsDigit(m_line[m_nPos]); ++m_nPos) {
+            nValue = std::min(nValue * 10 + (m_line[m_nPos] - '0'), kHuge);
+        }
+        if (bNegative) {
+            nValue = -nValue;
+        }
+        return true;
+    }
+
+  private:
+    std::string_view m_line;
+    std::size_t m_nPos = 0;
+};
+
+// The instant of the local date and time on a time line; 0 (unset) for a line not in the form
+// or a date outside 32-bit time.
+std::int32_t ParseLocalTime(std::string_view line) {
+    TimeLineScanner scan(line);
+    std::array<std::int64_t, 6> v{};
+    const bool bForm = scan.Literal('r') && scan.Literal('e') && scan.Literal('m') &&
+                       scan.Number(v[0]) && scan.Literal('/') && scan.Number(v[1]) &&
+                       scan.Literal('/') && scan.Number(v[2]) && scan.Number(v[3]) &&
+                       scan.Literal(':') && scan.Number(v[4]) && scan.Literal(':') &&
+                       scan.Number(v[5]);
+    if (!bForm) {
+        return 0;
+    }
+    v[0] -= 1900;
+    v[1] -= 1;
+    for (std::int64_t n : v) {
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
+            return 0;
+        }
+    }
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(v[0]);
+    tm.tm_mon = static_cast<int>(v[1]);
+    tm.tm_mday = static_cast<int>(v[2]);
+    tm.tm_hour = static_cast<int>(v[3]);
+    tm.tm_min = static_cast<int>(v[4]);
+    tm.tm_sec = static_cast<int>(v[5]);
+    tm.tm_isdst = -1;  // the time zone rules decide on daylight saving time
+    tm.tm_wday = -1;   // stays so only when mktime fails; -1 is also a valid instant
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) && tm.tm_wday == -1) {
+        return 0;
+    }
+    if (t < kInt32Min || t > kInt32Max) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(t);
+}
+
+std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& lines) {
+    const std::int32_t nPieces = LeadingInt(Rest(lines[0]));
+    const std::int32_t nScheme = LeadingInt(Rest(lines[1]));
+    const std::string_view rawName = Rest(lines[2]);
+    const std::int32_t nSize = LeadingInt(Rest(lines[3]));
+
+    // Checked before anything is allocated: every piece holds at least one byte.
+    if (nSize < 0) {
+        throw MergeBatchError("negative size");
+    }
+    if (nPieces < 1 || nPieces > nSize || nPieces > kMaxBatchPieces) {
+        throw MergeBatchError("piece count out of range");
+    }
+    // Any other scheme names no piece at all.
+    if (nScheme < static_cast<int>(NamingScheme::NumberedVrn) ||
+        nScheme > static_cast<int>(NamingScheme::Unchanged)) {
+        throw MergeBatchError("naming scheme out of range");
+    }
+    const std::optional<std::string> name = Cp932ToUtf8(rawName);
+    if (!name) {
+        throw MergeBatchError("name is not Shift_JIS");
+    }
+    if (!IsPlainFileName(*name)) {
+        throw MergeBatchError("name is not a plain file name");
+    }
+
+    PieceHeader description;
+    description.m_nScheme = nScheme;
+    description.m_strName = *name;
+    description.m_size = nSize;
+    description.m_ctime = ParseLocalTime(lines[4]);
+    description.m_mtime = ParseLocalTime(lines[5]);
+    description.m_atime = ParseLocalTime(lines[6]);
+    description.m_attribute = static_cast<std::uint8_t>(LeadingInt(Rest(lines[7])) & 0xFF);
+
+    std::vector<PieceHeader> headers(static_cast<std::size_t>(nPieces), description);
+    for (std::int32_t i = 0; i < nPieces; ++i) {
+        headers[static_cast<std::size_t>(i)].m_nPiece = i + 1;
+    }
+    return headers;
+}
+
+}  // namespace
+
+TextLineReader::TextLineReader(File& file) : m_pFile(&file) {}
+
+TextLineReader::TextLineReader(std::string_view text) : m_text(text) {}
+
+bool TextLineReader::Fill() {
+    m_nPos = 0;
+    if (m_pFile != nullptr) {
+        m_buffer.resize(kChunk);
+        const std::size_t nRead =
+            m_pFile->Read(std::as_writable_bytes(std::span(m_buffer.data(), m_buffer.size())));
+        m_buffer.resize(nRead);
+    } else {
+        const std::size_t nTake = std::min(kChunk, m_text.size());
+        m_buffer.assign(m_text.substr(0, nTake));
+        m_text.remove_prefix(nTake);
+    }
+    return !m_buffer.empty();
+}
+
+bool TextLineReader::ReadString(std::string& strLine) {
+    strLine.clear();
+    // One byte more than is kept, so that a CR just before the line end can still be dropped.
+    constexpr std::size_t kHold = kMaxTextLine + 1;
+    std::uint64_t nLength = 0;
+    bool bEnded = false;
+    while (!bEnded) {
+        if (m_nPos == m_buffer.size() && (m_bEnd || !Fill())) {
+            m_bEnd = true;
+            if (nLength == 0) {
+                return false;
+            }
+            break;
+        }
+        const char* pBegin = m_buffer.data() + m_nPos;
+        const std::size_t nAvail = m_buffer.size() - m_nPos;
+        const void* pLf = std::memchr(pBegin, '\n', nAvail);
+        const std::size_t nTake =
+            pLf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pLf) - pBegin)
+                           : nAvail;
+        if (strLine.size() < kHold) {
+            strLine.append(pBegin, std::min(nTake, kHold - strLine.size()));
+        }
+        nLength += nTake;
+        m_nPos += nTake;
+        if (pLf != nullptr) {
+            ++m_nPos;
+            ++nLength;  // a line end alone is a line too
+            bEnded = true;
+            if (nLength - 1 <= kHold && !strLine.empty() && strLine.back() == '\r') {
+                strLine.pop_back();
+            }
+        }
+    }
+    if (strLine.size() > kMaxTextLine) {
+        strLine.resize(kMaxTextLine);
+    }
+    return true;
+}
+
+std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader) {
+    // A missing line reads as an empty one.
+    std::array<std::string, 8> lines;
+    for (std::string& strLine : lines) {
+        reader.ReadString(strLine);
+    }
+    return ParseDescription(lines);
+}
+
+std::vector<PieceHeader> ReadMergeBatchText(std::string_view text) {
+    TextLineReader reader(text);
+    return ReadMergeBatch(reader);
+}
+
+}  // namespace vrn
