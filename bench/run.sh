@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Times vrn-cli's split and merges against the tools a user would use instead (split -b, cat,
+# cp), side by side in one run, in tmpfs and on the disk, and writes a Markdown table of medians,
+# ratios (ours / peer) and peak memory.
+#
+# vrn-cli puts every piece and every rebuilt file on the device (fsync) before it closes it, so
+# each peer ends with `sync` of the files it wrote: both sides pay for the same writes.
+#
+# Needs hyperfine and GNU time (Debian: apt-get install hyperfine time), cmake, ninja, python3.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=$ROOT/build-bench
+SIZES="64 256 1024"  # MiB
+RUNS=5
+PLACES="tmpfs disk"
+TMPFS_BASE=/dev/shm
+DISK_BASE=""
+OUT=""
+CLI=""
+KEEP=0
+QUICK=0
+
+usage() {
+    cat <<EOF
+usage: bench/run.sh [options]
+  --quick           small sizes (4 and 16 MiB) and 2 runs, to try the script out
+  --sizes "A B .."  file sizes in MiB (default: $SIZES)
+  --runs N          timed runs per command (default: $RUNS)
+  --places "P .."   tmpfs, disk or both (default: $PLACES)
+  --tmpfs DIR       a folder on a tmpfs (default: $TMPFS_BASE)
+  --disk DIR        a folder on a disk file system (default: BUILD_DIR/bench-data)
+  --build-dir DIR   the Release build (default: $BUILD_DIR)
+  --cli PATH        time this vrn-cli instead of building one
+  --out FILE        the Markdown table (default: bench/results.md; with --quick, in the
+                    results folder)
+  --keep            keep the data files
+EOF
+}
+
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --quick) QUICK=1 ;;
+        --sizes) SIZES=$2; shift ;;
+        --runs) RUNS=$2; shift ;;
+        --places) PLACES=$2; shift ;;
+        --tmpfs) TMPFS_BASE=$2; shift ;;
+        --disk) DISK_BASE=$2; shift ;;
+        --build-dir) BUILD_DIR=$2; shift ;;
+        --cli) CLI=$2; shift ;;
+        --out) OUT=$2; shift ;;
+        --keep) KEEP=1 ;;
+        -h | --help) usage; exit 0 ;;
+        *) echo "unknown option: $1" >&2; usage >&2; exit 2 ;;
+    esac
+    shift
+done
+if [[ $QUICK == 1 ]]; then
+    SIZES="4 16"
+    RUNS=2
+fi
+DISK_BASE=${DISK_BASE:-$BUILD_DIR/bench-data}
+
+for tool in hyperfine /usr/bin/time python3 split cat cp sync cmp; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "missing $tool (Debian: apt-get install hyperfine time)" >&2
+        exit 1
+    fi
+done
+
+fstype() { findmnt -n -o FSTYPE -T "$1" | head -n 1; }
+
+if [[ -z $CLI ]]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRN_BUILD_GUI=OFF \
+        >/dev/null
+    ninja -C "$BUILD_DIR" vrn-cli >/dev/null
+    CLI=$BUILD_DIR/src/cli/vrn-cli
+fi
+[[ -x $CLI ]] || { echo "no vrn-cli at $CLI" >&2; exit 1; }
+CLI=$(realpath "$CLI")
+
+STAMP=$(date +%Y%m%d-%H%M%S)
+RESULTS=$BUILD_DIR/bench-results/$STAMP
+mkdir -p "$RESULTS"
+if [[ -z $OUT ]]; then
+    if [[ $QUICK == 1 ]]; then OUT=$RESULTS/results.md; else OUT=$ROOT/bench/results.md; fi
+fi
+
+WORK_DIRS=()
+cleanup() {
+    if [[ $KEEP == 0 ]]; then
+        for d in "${WORK_DIRS[@]}"; do rm -rf "$d"; done
+    fi
+}
+trap cleanup EXIT
+
+# One random file per size, made once and copied to each place.
+SEED_DIR=$TMPFS_BASE/vrn-bench-seed.$$
+WORK_DIRS+=("$SEED_DIR")
+mkdir -p "$SEED_DIR"
+for mib in $SIZES; do
+    head -c $((mib * 1048576)) /dev/urandom >"$SEED_DIR/src$mib.bin"
+done
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# Peak resident set of one command (in its prepared state), from GNU time; then the check that
+# the command made what it should.
+peak() {  # name prepare command check
+    local name=$1 prep=$2 cmd=$3 check=$4
+    sh -c "$prep"
+    /usr/bin/time -v -o "$RESULTS/$name.time" sh -c "$cmd" </dev/null >"$RESULTS/$name.log" 2>&1 || {
+        echo "failed: $cmd (see $RESULTS/$name.log)" >&2
+        exit 1
+    }
+    if [[ -n $check ]] && ! sh -c "$check"; then
+        echo "wrong result: $cmd" >&2
+        exit 1
+    fi
+}
+
+# hyperfine over (name, command, check) triples with one shared prepare step.
+timeit() {  # json prepare name1 cmd1 check1 name2 cmd2 check2 ...
+    local json=$1 prep=$2
+    shift 2
+    local args=()
+    while [[ $# -gt 0 ]]; do
+        args+=(-n "$1" "$2")
+        peak "$(basename "$json" .json)-$1" "$prep" "$2" "$3"
+        shift 3
+    done
+    hyperfine --runs "$RUNS" --prepare "$prep" --export-json "$RESULTS/$json" \
+        --style basic "${args[@]}" >&2
+}
+
+for place in $PLACES; do
+    case $place in
+        tmpfs) base=$TMPFS_BASE ;;
+        disk) base=$DISK_BASE ;;
+        *) echo "unknown place: $place" >&2; exit 2 ;;
+    esac
+    mkdir -p "$base"
+    fs=$(fstype "$base")
+    if [[ $place == tmpfs && $fs != tmpfs ]] || [[ $place == disk && $fs == tmpfs ]]; then
+        echo "$base is on $fs, not what '$place' asks for" >&2
+        exit 1
+    fi
+    echo "$place $base $fs $(findmnt -n -o SOURCE -T "$base" | head -n 1)" >>"$RESULTS/places.txt"
+    dir=$base/vrn-bench.$$
+    WORK_DIRS+=("$dir")
+    # Flushing on a tmpfs is free; on the disk the previous run's writes must not spill over.
+    settle=""
+    [[ $place == disk ]] && settle=" && sync"
+
+    for mib in $SIZES; do
+        d=$dir/$mib
+        mkdir -p "$d"
+        src=$d/src.bin
+        cp "$SEED_DIR/src$mib.bin" "$src"
+        out=$d/out
+        prep="rm -rf '$out' && mkdir '$out'$settle"
+        tag=$place-$mib
+
+        log "$place, $mib MiB: split into 3 MB pieces"
+        whole="cat '$out'/* | cmp -s - '$src'"
+        one="[ \$(ls '$out' | wc -l) = 1 ] && $whole"
+        count="[ \$(ls '$out' | wc -l) = $(((mib * 1048576 + 3145727) / 3145728)) ]"
+        peer_split="split -b 3145728 '$src' '$out/x' && sync '$out'/*"
+        timeit "$tag-split-plain.json" "$prep" \
+            vrn-cli "'$CLI' split --size 4 --no-header '$src' '$out'" "$count && $whole" \
+            split "$peer_split" "$whole"
+        timeit "$tag-split-header.json" "$prep" \
+            vrn-cli "'$CLI' split --size 4 '$src' '$out'" "[ -s '$out/src001.VRN' ]" \
+            split "$peer_split" "$whole"
+
+        # Pieces to merge from: plain ones with their batch file, and ones with headers.
+        plain=$d/plain
+        header=$d/header
+        mkdir -p "$plain" "$header"
+        "$CLI" split --size 4 --no-header --batch "$src" "$plain" </dev/null >/dev/null 2>&1
+        "$CLI" split --size 4 "$src" "$header" </dev/null >/dev/null 2>&1
+        batch=$(find "$plain" -maxdepth 1 -iname '*.bat' | head -n 1)
+        [[ -n $batch ]] || { echo "the split wrote no batch file in $plain" >&2; exit 1; }
+        first=$header/src001.VRN
+        [[ -f $first ]] || { echo "the split wrote no $first" >&2; exit 1; }
+        plain_list=$(find "$plain" -maxdepth 1 -type f ! -iname '*.bat' | sort | sed "s/.*/'&'/" |
+            tr '\n' ' ')
+        header_list=$(find "$header" -maxdepth 1 -type f | sort | sed "s/.*/'&'/" | tr '\n' ' ')
+        # shellcheck disable=SC2086
+        eval cat $plain_list | cmp -s - "$src" ||
+            { echo "plain pieces do not rebuild the file" >&2; exit 1; }
+
+        log "$place, $mib MiB: merge"
+        rebuilt="cmp -s '$out/src.bin' '$src'"
+        timeit "$tag-merge-batch.json" "$prep" \
+            vrn-cli "'$CLI' merge '$batch' '$out'" "$one" \
+            cat "cat $plain_list > '$out/src.bin' && sync '$out/src.bin'" "$rebuilt"
+        timeit "$tag-merge-header.json" "$prep" \
+            vrn-cli "'$CLI' merge '$first' '$out'" "$one" \
+            cat "cat $header_list > '$out/src.bin' && sync '$out/src.bin'" "[ -s '$out/src.bin' ]"
+        rm -rf "$plain" "$header"
+
+        log "$place, $mib MiB: automatic size, one piece"
+        timeit "$tag-auto.json" "$prep" \
+            vrn-cli "'$CLI' split --size 0 --no-header '$src' '$out'" "$one" \
+            cp "cp '$src' '$out/' && sync '$out/src.bin'" "$one"
+        rm -rf "$d"
+    done
+done
+
+python3 "$ROOT/bench/make_table.py" --results "$RESULTS" --sizes "$SIZES" --runs "$RUNS" \
+    --cli "$CLI" >"$OUT"
+log "table: $OUT (raw results in $RESULTS)"
+cat "$OUT"
