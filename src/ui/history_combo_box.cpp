@@ -1,0 +1,187 @@
+#include "ui/history_combo_box.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+#include "platform/profile.h"
+
+namespace vrn::ui {
+
+namespace {
+
+std::string HistoryKey(int i) {
+    return "Hist" + std::to_string(i);
+}
+
+}  // namespace
+
+QString FirstDroppedPath(const QMimeData* pData) {
+    if (pData == nullptr || !pData->hasUrls()) {
+        return {};
+    }
+    for (const QUrl& url : pData->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+CHistoryComboBox::CHistoryComboBox(std::string strSection, const Profile& profile)
+    : m_strSection(std::move(strSection)), m_profile(profile) {}
+
+CHistoryComboBox::~CHistoryComboBox() {
+    try {
+        OnDestroy();
+    } catch (...) {
+        // A history that cannot be stored is lost, as a failed profile write always is.
+    }
+}
+
+void CHistoryComboBox::SubclassDlgItem(QComboBox* pCombo) {
+    if (m_pCombo != nullptr) {
+        m_pCombo->removeEventFilter(this);
+        if (m_pCombo->lineEdit() != nullptr) {
+            m_pCombo->lineEdit()->removeEventFilter(this);
+        }
+    }
+    m_pCombo = pCombo;
+    m_bWritten = false;
+    if (pCombo == nullptr) {
+        return;
+    }
+    // Entries enter only where AddToHistory puts them: Enter must not append the text, and
+    // the edit field shows what the user types, not a completion.
+    pCombo->setInsertPolicy(QComboBox::NoInsert);
+    pCombo->setDuplicatesEnabled(false);
+    if (pCombo->lineEdit() != nullptr) {
+        pCombo->setCompleter(nullptr);
+        pCombo->lineEdit()->installEventFilter(this);
+    }
+    pCombo->setAcceptDrops(true);
+    pCombo->installEventFilter(this);
+}
+
+int CHistoryComboBox::SelectString(const QString& text) {
+    if (m_pCombo == nullptr) {
+        return -1;
+    }
+    const int nIndex = m_pCombo->findText(text, Qt::MatchStartsWith);
+    if (nIndex < 0) {
+        return -1;
+    }
+    m_pCombo->setCurrentIndex(nIndex);
+    // Selecting the entry that is already current leaves a typed text in place otherwise.
+    m_pCombo->setEditText(m_pCombo->itemText(nIndex));
+    return nIndex;
+}
+
+void CHistoryComboBox::AddToHistory(const QString& text) {
+    if (m_pCombo == nullptr || text.isEmpty()) {
+        return;
+    }
+    const int nOld = m_pCombo->findText(text, Qt::MatchFixedString);
+    if (nOld >= 0) {
+        m_pCombo->removeItem(nOld);
+    }
+    m_pCombo->insertItem(0, text);
+    while (m_pCombo->count() > kMaxEntries) {
+        m_pCombo->removeItem(kMaxEntries);
+    }
+    SelectString(text);
+}
+
+void CHistoryComboBox::LoadHistory() {
+    if (m_pCombo == nullptr || m_strSection.empty()) {
+        return;
+    }
+    // Qt makes the first entry of an empty list current, which would replace the start text.
+    const QString startText = m_pCombo->currentText();
+    const bool bEditable = m_pCombo->isEditable();
+    for (int i = 0; i < kMaxEntries; ++i) {
+        const QString entry =
+            QString::fromStdString(m_profile.GetString(m_strSection, HistoryKey(i), ""));
+        // A hand-edited profile may hold gaps or the same text twice; the list stays unique
+        // and in order.
+        if (entry.isEmpty() || m_pCombo->findText(entry, Qt::MatchFixedString) >= 0) {
+            continue;
+        }
+        m_pCombo->insertItem(std::min(i, m_pCombo->count()), entry);
+    }
+    if (bEditable) {
+        m_pCombo->setCurrentIndex(-1);
+        m_pCombo->setEditText(startText);
+    }
+}
+
+void CHistoryComboBox::OnDestroy() {
+    if (m_bWritten || m_pCombo == nullptr || m_strSection.empty()) {
+        return;
+    }
+    m_bWritten = true;
+    const int nCount = std::min(m_pCombo->count(), kMaxEntries);
+    for (int i = 0; i < nCount; ++i) {
+        m_profile.WriteString(m_strSection, HistoryKey(i), m_pCombo->itemText(i).toStdString());
+    }
+}
+
+void CHistoryComboBox::OnKillFocus() {
+    if (m_pCombo != nullptr) {
+        AddToHistory(m_pCombo->currentText());
+    }
+}
+
+void CHistoryComboBox::OnDropFiles(const QString& strPath) {
+    if (m_pCombo == nullptr) {
+        return;
+    }
+    m_pCombo->setEditText(strPath);
+    AddToHistory(strPath);
+}
+
+bool CHistoryComboBox::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (m_pCombo == nullptr) {
+        return false;
+    }
+    switch (pEvent->type()) {
+        case QEvent::FocusOut: {
+            // Leaving the box with Tab, the mouse or a mnemonic; opening its own list or
+            // another window taking over does not count.
+            const auto reason = static_cast<QFocusEvent*>(pEvent)->reason();
+            if (pWatched == m_pCombo && reason != Qt::PopupFocusReason &&
+                reason != Qt::ActiveWindowFocusReason) {
+                OnKillFocus();
+            }
+            return false;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* pDrag = static_cast<QDragMoveEvent*>(pEvent);
+            if (FirstDroppedPath(pDrag->mimeData()).isEmpty()) {
+                return false;
+            }
+            pDrag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* pDrop = static_cast<QDropEvent*>(pEvent);
+            const QString strPath = FirstDroppedPath(pDrop->mimeData());
+            if (strPath.isEmpty()) {
+                return false;
+            }
+            pDrop->acceptProposedAction();
+            OnDropFiles(strPath);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace vrn::ui
