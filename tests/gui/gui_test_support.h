@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -53,6 +54,15 @@ inline void WhenModal(std::function<void(QWidget*)> action, int nTimeoutMs = 500
         });
     });
     timer->start();
+}
+
+// A key press where the user's keyboard goes: the focused control of the active window.
+inline void PressKey(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || target->window() != window.window()) {
+        target = &window;
+    }
+    QTest::keyClick(target, key, modifiers);
 }
 
 // What the window manager's close box does: asks the window to close. TRUE when it closed.

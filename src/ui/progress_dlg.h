@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+#include "platform/window_services.h"
+
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+
+namespace vrn::ui {
+
+// The small modeless window that shows how far a job has got: a status line, a bar, the
+// percentage and a Cancel button. While it is open the owner's window is disabled. Cancel,
+// Enter, Esc and the close box only raise a request that the engine collects with
+// TakeCancelRequest; only DestroyWindow closes the window.
+class CProgressDlg : public QDialog, public ProgressWindow {
+  public:
+    // nCaptionID 0 takes string 104 ("経過"). The owner may be given later with SetOwner.
+    explicit CProgressDlg(QWidget* pOwner = nullptr, unsigned nCaptionID = 0);
+    ~CProgressDlg() override;
+
+    void SetOwner(QWidget* pOwner);
+    bool IsOpen() const { return m_bOpen; }
+
+    bool OpenProgress() override;
+    int SetPos(int nPos) override;
+    int OffsetPos(int nDelta) override;
+    void SetStatusText(const std::string& strText) override;
+    bool TakeCancelRequest() override;
+    bool DestroyWindow() override;
+
+    // Lets every waiting window event through, then returns.
+    void PumpMessages();
+
+  protected:
+    void accept() override;  // no control sends OK: nothing happens
+    void reject() override;  // Cancel button, Enter and Esc: a cancel request
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void OnInitDialog();
+    void UpdatePercent(long long nPos);
+
+    QProgressBar* m_progress = nullptr;  // control 1003
+    QLabel* m_percent = nullptr;         // control 1004
+    QLabel* m_status = nullptr;          // control 1005
+    unsigned m_nCaptionID;
+    int m_nLower = 0;
+    int m_nUpper = 100;
+    int m_nStep = 10;
+    bool m_bCancel = false;
+    bool m_bOwnerDisabled = false;
+    bool m_bOpen = false;
+    QPointer<QWidget> m_pOwner;      // as given
+    QPointer<QWidget> m_pParentWnd;  // its window, kept while open
+};
+
+}  // namespace vrn::ui
