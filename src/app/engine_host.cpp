@@ -1,8 +1,34 @@
 #include "app/engine_host.h"
 
+#include "app/engine_messages.h"
+#include "platform/file_error.h"
+
 namespace vrn {
 
 CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
     : m_services(services), m_options(options), m_progressDlg(progress) {}
+
+CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
+                                              const std::string& strCaption, unsigned nStyle) {
+    const int nAnswer = MessageBox(strText, strCaption, nStyle);
+    if (nAnswer == IDOK || nAnswer == IDRETRY) {
+        return Reply::Go;
+    }
+    return ConfirmAbort() ? Reply::Stop : Reply::Repeat;
+}
+
+bool CEngineHost::AskOverwrite(const std::string& strPath) {
+    return MessageBox(OverwriteQuestionText(strPath), kCaptionConfirm,
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CEngineHost::ShowError(const std::string& strText) {
+    MessageBox(strText, kCaptionError, MB_OK | MB_ICONHAND);
+}
+
+void CEngineHost::ReportFileError(const FileError& error) {
+    m_progressDlg.DestroyWindow();
+    ShowError(FileErrorText(error));
+}
 
 }  // namespace vrn

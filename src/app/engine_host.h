@@ -11,7 +11,15 @@
 namespace vrn {
 
 class File;
+class FileError;
 class PieceHeader;
+
+// How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
+// files allow it, or always through its buffer (the path taken when the kernel refuses).
+enum class CopyMethod {
+    Kernel,
+    Buffered,
+};
 
 // The job members and engine operations of the main window, free of any toolkit. The desktop
 // main dialog, the terminal front end and the tests derive from it (or own one) and supply the
@@ -49,6 +57,8 @@ class CEngineHost {
         return m_services.MessageBox(strText, strCaption, nStyle);
     }
     const AppOptions& Options() const { return m_options; }
+    // Per host, for tests and comparisons; the default is the kernel path.
+    void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
 
   protected:
     // The desktop dialog copies its controls into the job members here (TRUE) or back (FALSE).
@@ -57,6 +67,51 @@ class CEngineHost {
     WindowServices& m_services;
     AppOptions& m_options;
     ProgressWindow& m_progressDlg;
+
+  private:
+    // What a repairable question leads to: go on (OK, Retry), repeat the current step (Cancel,
+    // then No to ConfirmAbort) or stop (Cancel, then Yes).
+    enum class Reply {
+        Go,
+        Repeat,
+        Stop,
+    };
+    // A message whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
+    Reply AskRepairable(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
+    bool AskOverwrite(const std::string& strPath);
+    // An error that the engine cannot go on from, naming the path and the system's text; the
+    // progress window is closed.
+    void ReportFileError(const FileError& error);
+    // A message box of caption "ｴﾗｰ" with OK and the stop icon.
+    void ShowError(const std::string& strText);
+
+    // The engines' bodies; SplitFile and MergeFromHeader report the file errors that leave them.
+    void SplitFileSteps(File& source, File& piece);
+    void MergeFromHeaderSteps(File& target, File& piece);
+    // The merge branch of OnStart: a merge batch file of ours or a first piece.
+    void StartMerge();
+
+    // The merges' shared steps. Before the pieces: the free space, the destination's path, the
+    // check that it is none of the files the merge reads (up to nPieces pieces, 0: no limit),
+    // the overwrite question and the open. FALSE when the merge stops there.
+    bool OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
+                         std::size_t nPieces, File& target, std::string& strTarget);
+    enum class Lookup {
+        Found,   // the piece is open and nPieceSize holds its size
+        Repeat,  // ask again for the same piece
+        Stop,
+    };
+    // One attempt at a piece: the status line, the medium question while it is missing, the
+    // size limit and the open.
+    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int32_t nRemaining,
+                     const File& target, File& piece, std::int32_t& nPieceSize);
+    // After the last piece: puts the file on its device, closes it, checks its size against the
+    // description, restores the times and attribute and reports.
+    void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
+                     std::int64_t nCopied);
+
+    CopyMethod m_copyMethod = CopyMethod::Kernel;
 };
 
 }  // namespace vrn

@@ -1,0 +1,53 @@
+#include "app/engine_messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pieces/path_parts.h"
+#include "platform/file_error.h"
+
+namespace vrn {
+
+std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining) {
+    std::string strText = "分割中！ (" + PadNumber(nPiece, 0);
+    strText += nTotal > 0 ? "/" + PadNumber(nTotal, 0) : std::string("個目");
+    strText += ")  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
+    return strText;
+}
+
+std::string MergeStatusText(int nPiece, std::int32_t nRemaining) {
+    return "結合中！ (" + PadNumber(nPiece, 0) + "個目)  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
+}
+
+std::string OverwriteQuestionText(const std::string& strPath) {
+    return "同名のファイル\n" + strPath + "\nが存在します。上書きしてよろしいですか？";
+}
+
+std::string MediumQuestionText(const std::string& strPath) {
+    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
+}
+
+std::string FileErrorText(const FileError& error) {
+    return "ファイル " + error.Path() + "\nの処理中にエラーが発生しました。\n" + error.ErrorText();
+}
+
+std::int32_t ClampToInt32(std::int64_t nValue) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(nValue, kMin, kMax));
+}
+
+int ProgressStep(std::int64_t nBytes, double dScale) {
+    constexpr double kWholeBar = 100.0;
+    if (!(dScale > 0.0) || !std::isfinite(dScale) || nBytes <= 0) {
+        return 0;
+    }
+    const double dStep = static_cast<double>(nBytes) / dScale + 0.5;
+    if (!(dStep < kWholeBar)) {
+        return static_cast<int>(kWholeBar);
+    }
+    return static_cast<int>(dStep);
+}
+
+}  // namespace vrn

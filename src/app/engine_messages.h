@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vrn {
+
+class FileError;
+
+// Captions of the engines' message boxes.
+inline constexpr const char* kCaptionError = "ｴﾗｰ";
+inline constexpr const char* kCaptionInfo = "情報";
+inline constexpr const char* kCaptionConfirm = "確認";
+
+// Texts shared by more than one engine.
+inline constexpr const char* kTextAbortQuestion = "中断してよろしいですか？";
+inline constexpr const char* kTextNoMemory = "メモリが足りません。";
+inline constexpr const char* kTextMergeInfoFailed = "結合情報の読込に失敗しました。";
+
+// "分割中！ (k/n)  残りRﾊﾞｲﾄ", or with nTotal 0 (automatic size) "分割中！ (k個目)  残りRﾊﾞｲﾄ".
+std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining);
+// "結合中！ (k個目)  残りRﾊﾞｲﾄ".
+std::string MergeStatusText(int nPiece, std::int32_t nRemaining);
+// The question before a file of the same name is replaced.
+std::string OverwriteQuestionText(const std::string& strPath);
+// The request for the medium that holds a missing piece.
+std::string MediumQuestionText(const std::string& strPath);
+// A file error that ends a job: the path and the system's own text for it.
+std::string FileErrorText(const FileError& error);
+
+// A 64-bit time or size in the 32-bit field of a piece header, clamped to its range.
+std::int32_t ClampToInt32(std::int64_t nValue);
+// Whole percent points of the bar for nBytes at dScale bytes per percent, rounded; 0 for a
+// scale that is not a positive number, and never more than the whole bar.
+int ProgressStep(std::int64_t nBytes, double dScale);
+
+}  // namespace vrn
