@@ -41,7 +41,12 @@ inline void WhenModal(std::function<void(QWidget*)> action, int nTimeoutMs = 500
         timer->stop();
         timer->deleteLater();
         QPointer<QWidget> window = modal;
-        action(modal);
+        if (!QTest::qWaitForWindowActive(modal)) {
+            ADD_FAILURE() << "the modal window did not become active";
+        }
+        if (window) {
+            action(window);
+        }
         QTimer::singleShot(nTimeoutMs, qApp, [window] {
             if (window && window->isVisible() && window == QApplication::activeModalWidget()) {
                 ADD_FAILURE() << "a modal window stayed open";

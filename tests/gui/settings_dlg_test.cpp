@@ -1,0 +1,190 @@
+#include "ui/settings_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QTest>
+#include <functional>
+
+#include "gui_test_support.h"
+#include "platform/window_services.h"
+#include "res/dialog_templates.h"
+#include "ui/dialog_builder.h"
+
+namespace vrn::ui {
+namespace {
+
+QCheckBox* Header(QWidget* dialog) {
+    return FindControl<QCheckBox>(dialog, IDC_SETTINGS_HEADER);
+}
+QCheckBox* Batch(QWidget* dialog) {
+    return FindControl<QCheckBox>(dialog, IDC_SETTINGS_BATCH);
+}
+int Naming(QWidget* dialog) {
+    return CheckedRadioIndex(*FindRadioGroup(dialog, IDC_SETTINGS_NAMING_VRN));
+}
+void Click(QWidget* dialog, int nId) {
+    QTest::mouseClick(FindControl<QAbstractButton>(dialog, nId), Qt::LeftButton);
+}
+
+constexpr int kNamingIds[] = {IDC_SETTINGS_NAMING_VRN, IDC_SETTINGS_NAMING_EXT,
+                              IDC_SETTINGS_NAMING_NUMBER, IDC_SETTINGS_NAMING_KEEP};
+
+// Runs EditSettings on the options; the action works the open dialog and ends it.
+bool Edit(AppOptions& options, std::function<void(QWidget*)> action) {
+    test::WhenModal(std::move(action));
+    return EditSettings(nullptr, options);
+}
+
+TEST(SettingsDlgTest, StoredDefaultsShowHeaderOnAndBatchOffAndDisabled) {
+    AppOptions options;  // naming 0, header on, batch on
+    bool bChecked = false;
+    bool bBatchChecked = true;
+    bool bBatchEnabled = true;
+    int nNaming = -1;
+    int nFocus = 0;
+    std::string strTitle;
+    EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+        strTitle = test::Utf8(dialog->windowTitle());
+        bChecked = Header(dialog)->isChecked();
+        bBatchChecked = Batch(dialog)->isChecked();
+        bBatchEnabled = Batch(dialog)->isEnabled();
+        nNaming = Naming(dialog);
+        nFocus = ControlId(QApplication::focusWidget());
+        test::PressKey(*dialog, Qt::Key_Return);  // Enter presses OK
+    }));
+    EXPECT_EQ(strTitle, "設定");
+    EXPECT_TRUE(bChecked);
+    EXPECT_FALSE(bBatchChecked);
+    EXPECT_FALSE(bBatchEnabled);
+    EXPECT_EQ(nNaming, 0);
+    EXPECT_EQ(nFocus, IDC_SETTINGS_HEADER);
+    EXPECT_EQ(options.m_nNaming, 0);
+    EXPECT_EQ(options.m_bHeader, 1);
+    EXPECT_EQ(options.m_bMakeBatch, 0);
+}
+
+TEST(SettingsDlgTest, HeaderOffEnablesTheBatchBoxButLeavesItUnchecked) {
+    for (int nNaming = 0; nNaming < 3; ++nNaming) {
+        AppOptions options;
+        options.m_nNaming = nNaming;
+        bool bEnabled = false;
+        bool bChecked = true;
+        EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+            Click(dialog, IDC_SETTINGS_HEADER);
+            bEnabled = Batch(dialog)->isEnabled();
+            bChecked = Batch(dialog)->isChecked();
+            Click(dialog, IDC_SETTINGS_BATCH);  // the user checks it again
+            Click(dialog, IDOK);
+        })) << nNaming;
+        EXPECT_TRUE(bEnabled) << nNaming;
+        EXPECT_FALSE(bChecked) << nNaming;
+        EXPECT_EQ(options.m_nNaming, nNaming);
+        EXPECT_EQ(options.m_bHeader, 0);
+        EXPECT_EQ(options.m_bMakeBatch, 1);
+    }
+}
+
+TEST(SettingsDlgTest, KeepingTheNameDisablesTheBatchBoxEvenWithoutHeader) {
+    AppOptions options{1, 0, 1};  // batch on, header off, naming 1
+    bool bOpenEnabled = false;
+    bool bOpenChecked = false;
+    bool bEnabled = true;
+    bool bChecked = true;
+    bool bBackEnabled = false;
+    bool bBackChecked = true;
+    EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+        bOpenEnabled = Batch(dialog)->isEnabled();
+        bOpenChecked = Batch(dialog)->isChecked();
+        Click(dialog, IDC_SETTINGS_NAMING_KEEP);
+        bEnabled = Batch(dialog)->isEnabled();
+        bChecked = Batch(dialog)->isChecked();
+        Click(dialog, IDC_SETTINGS_NAMING_NUMBER);
+        bBackEnabled = Batch(dialog)->isEnabled();
+        bBackChecked = Batch(dialog)->isChecked();  // the rule unchecked it: stays so
+        Click(dialog, IDC_SETTINGS_NAMING_KEEP);
+        Click(dialog, IDOK);
+    }));
+    EXPECT_TRUE(bOpenEnabled);
+    EXPECT_TRUE(bOpenChecked);
+    EXPECT_FALSE(bEnabled);
+    EXPECT_FALSE(bChecked);
+    EXPECT_TRUE(bBackEnabled);
+    EXPECT_FALSE(bBackChecked);
+    EXPECT_EQ(options.m_nNaming, 3);
+    EXPECT_EQ(options.m_bHeader, 0);
+    EXPECT_EQ(options.m_bMakeBatch, 0);
+}
+
+TEST(SettingsDlgTest, EveryWayOutButOkChangesNothing) {
+    const std::vector<std::function<void(QWidget*)>> endings = {
+        [](QWidget* dialog) { Click(dialog, IDCANCEL); },
+        [](QWidget* dialog) { test::PressKey(*dialog, Qt::Key_Escape); },
+        [](QWidget* dialog) { test::PressCloseBox(*dialog); },
+    };
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        AppOptions options{1, 1, 2};
+        EXPECT_FALSE(Edit(options, [&](QWidget* dialog) {
+            Click(dialog, IDC_SETTINGS_HEADER);
+            Click(dialog, IDC_SETTINGS_BATCH);
+            Click(dialog, IDC_SETTINGS_NAMING_VRN);
+            endings[i](dialog);
+        })) << i;
+        EXPECT_EQ(options.m_bMakeBatch, 1) << i;
+        EXPECT_EQ(options.m_bHeader, 1) << i;
+        EXPECT_EQ(options.m_nNaming, 2) << i;
+    }
+}
+
+TEST(SettingsDlgTest, NamingOutsideTheSchemesShowsNoButtonAndGivesMinusOne) {
+    for (int nStored : {7, -1, 4}) {
+        AppOptions options{0, 0, nStored};
+        int nShown = 0;
+        bool bBatchEnabled = false;
+        EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+            nShown = Naming(dialog);
+            for (int nId : kNamingIds) {
+                EXPECT_FALSE(FindControl<QAbstractButton>(dialog, nId)->isChecked());
+            }
+            bBatchEnabled = Batch(dialog)->isEnabled();
+            Click(dialog, IDOK);
+        }));
+        EXPECT_EQ(nShown, -1);
+        EXPECT_TRUE(bBatchEnabled);  // not the fourth scheme, header off
+        EXPECT_EQ(options.m_nNaming, -1) << nStored;
+    }
+}
+
+TEST(SettingsDlgTest, DataExchangeBothWays) {
+    CSettingsDlg dialog;
+    EXPECT_EQ(dialog.m_nNaming, -1);
+    EXPECT_EQ(dialog.m_bHeader, 0);
+    EXPECT_EQ(dialog.m_bBatch, 0);
+    EXPECT_EQ(dialog.m_btnBatch, nullptr);
+
+    // Header values: 0 off, 1 and 2 on, anything else off and set to 0.
+    const std::pair<int, bool> headers[] = {
+        {0, false}, {1, true}, {2, true}, {3, false}, {-1, false}};
+    for (const auto& [nValue, bOn] : headers) {
+        dialog.m_bHeader = nValue;
+        dialog.UpdateData(false);
+        EXPECT_EQ(Header(&dialog)->isChecked(), bOn) << nValue;
+        EXPECT_EQ(dialog.m_bHeader, (nValue < 0 || nValue > 2) ? 0 : nValue);
+        dialog.UpdateData(true);
+        EXPECT_EQ(dialog.m_bHeader, bOn ? 1 : 0);
+    }
+    EXPECT_EQ(dialog.m_btnBatch, Batch(&dialog));
+
+    for (int nNaming = 0; nNaming < 4; ++nNaming) {
+        dialog.m_nNaming = nNaming;
+        dialog.UpdateData(false);
+        EXPECT_TRUE(FindControl<QAbstractButton>(&dialog, kNamingIds[nNaming])->isChecked());
+        dialog.m_nNaming = -1;
+        dialog.UpdateData(true);
+        EXPECT_EQ(dialog.m_nNaming, nNaming);
+    }
+}
+
+}  // namespace
+}  // namespace vrn::ui
