@@ -16,7 +16,7 @@ constexpr std::array kAboutControls = {
     ControlTemplate{IDOK, DefPushButton, "OK", 56, 34, 50, 14, CS_GROUP | CS_TABSTOP},
     ControlTemplate{IDC_STATIC, Icon, "", 7, 7, 18, 20, CS_NONE, IDR_MAINFRAME},
     ControlTemplate{IDC_STATIC, Label, "Morvella Version 1.41", 34, 7, 65, 8, CS_NOPREFIX},
-    ControlTemplate{IDC_STATIC, Label, "Copyright (C) The Morvella developers", 34, 20, 123, 8},
+    ControlTemplate{IDC_STATIC, Label, "Copyright (C) Morvella developers", 34, 20, 123, 8},
 };
 
 constexpr unsigned kEditCombo = CS_AUTOHSCROLL | CS_VSCROLL | CS_TABSTOP | CS_SORT | CS_ACCEPTFILES;

@@ -136,6 +136,30 @@ void PlaceControl(QWidget& widget, const ControlTemplate& control, const DialogU
     widget.setGeometry(rect);
 }
 
+// The layouts were made for a font whose Latin letters are narrower than those of the fonts
+// here: a one-line label grows sideways (within the dialog) rather than cut its text off.
+void FitOneLineLabel(QLabel& label, const ControlTemplate& control, int nDialogWidth) {
+    const QFontMetrics metrics(label.font());
+    QRect rect = label.geometry();
+    if (rect.height() >= 2 * metrics.height()) {
+        return;  // room for more lines: the text wraps
+    }
+    label.setWordWrap(false);
+    const QString shown = (control.m_nStyle & CS_NOPREFIX) != 0 || label.buddy() == nullptr
+                              ? label.text()
+                              : StripMnemonic(label.text());
+    const int nNeeded = std::min(metrics.horizontalAdvance(shown) + 1, nDialogWidth);
+    if (nNeeded <= rect.width()) {
+        return;
+    }
+    int nLeft = rect.left();
+    if ((control.m_nStyle & CS_CENTER) != 0) {
+        nLeft = rect.center().x() - nNeeded / 2;
+    }
+    nLeft = std::clamp(nLeft, 0, nDialogWidth - nNeeded);
+    label.setGeometry(nLeft, rect.top(), nNeeded, rect.height());
+}
+
 void SetFocusPolicy(QWidget& widget, const ControlTemplate& control) {
     if (!CanTakeFocus(control.m_kind)) {
         widget.setFocusPolicy(Qt::NoFocus);
@@ -267,6 +291,13 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
             label->setBuddy(buddy);
         } else {
             label->setText(StripMnemonic(label->text()));
+        }
+    }
+    const int nDialogWidth = units.ToPixelsX(dialogTemplate.m_cx);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(widgets[i]);
+        if (label != nullptr && controls[i].m_kind == ControlKind::Label) {
+            FitOneLineLabel(*label, controls[i], nDialogWidth);
         }
     }
 

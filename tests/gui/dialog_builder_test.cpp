@@ -145,6 +145,29 @@ TEST_F(DialogBuilderTest, NoPrefixLabelShowsItsTextAsItIs) {
     EXPECT_TRUE(bFound);
 }
 
+TEST_F(DialogBuilderTest, OneLineLabelsShowTheirWholeTextInsideTheDialog) {
+    for (const DialogTemplate& dialogTemplate : AllDialogTemplates()) {
+        QDialog dialog;
+        BuildDialog(dialog, dialogTemplate);
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->wordWrap()) {
+                continue;
+            }
+            const QString shown =
+                label->buddy() != nullptr ? StripMnemonic(label->text()) : label->text();
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(shown))
+                << Utf8(label->text());
+            EXPECT_GE(label->x(), 0);
+            EXPECT_LE(label->geometry().right(), dialog.width()) << Utf8(label->text());
+        }
+    }
+    // The version line is one line: it does not wrap.
+    Build(IDD_ABOUTBOX);
+    for (QLabel* label : m_dialog.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->wordWrap() && label->text().startsWith("Morvella"));
+    }
+}
+
 TEST_F(DialogBuilderTest, LabelMnemonicLeadsToTheNextControl) {
     Build(IDD_MAIN_DIALOG);
     const std::vector<std::pair<int, int>> buddies = {{IDC_MAIN_SIZE_LABEL, IDC_MAIN_SIZE},
