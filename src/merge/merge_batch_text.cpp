@@ -91,6 +91,8 @@ std::optional<std::string> MakeMergeBatchText(const PieceHeader& header,
         }
     }
     const std::string strCount = std::to_string(pieceNames.size());
+    // localtime_r need not look at the time zone again; mktime on the reading side does.
+    ::tzset();
 
     Lines out;
     out.Add("@echo off");
