@@ -1,0 +1,189 @@
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "app/engine_files.h"
+#include "app/engine_host.h"
+#include "app/engine_messages.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/cp932.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+#include "platform/free_space.h"
+
+namespace vrn {
+
+namespace {
+
+// Capacity of a piece, header included, by size preset; 0 is the automatic size.
+constexpr std::array<std::int32_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
+
+constexpr std::int64_t kLargestFile = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+void CEngineHost::SplitFile() {
+    File source;
+    File piece;
+    try {
+        SplitFileSteps(source, piece);
+    } catch (const FileError& error) {
+        LeaveFile(piece);
+        ReportFileError(error);
+    } catch (const std::bad_alloc&) {
+        LeaveFile(piece);
+        m_progressDlg.DestroyWindow();
+        ShowError(kTextNoMemory);
+    }
+}
+
+void CEngineHost::SplitFileSteps(File& source, File& piece) {
+    FileStatus status;
+    if (!GetStatus(m_strFile, status)) {
+        ShowError("ファイル情報の取得に失敗しました。");
+        return;
+    }
+    PieceHeader header;
+    header.m_strName = ExtractPathPart(m_strFile, PART_FNAME | PART_EXT);
+    header.m_ctime = ClampToInt32(status.m_ctime);
+    header.m_mtime = ClampToInt32(status.m_mtime);
+    header.m_atime = ClampToInt32(status.m_atime);
+    header.m_attribute = static_cast<std::uint8_t>(status.m_attribute & 0x7F);
+    header.m_nScheme = m_options.m_nNaming;
+    header.m_nPiece = 1;
+    if (status.m_size > kLargestFile) {
+        ShowError("分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。");
+        return;
+    }
+    header.m_size = static_cast<std::int32_t>(status.m_size);
+    if (header.m_size == 0) {
+        ShowError("分割するファイルのサイズが０バイトです。");
+        return;
+    }
+    if (m_nSize < 0 || m_nSize >= static_cast<int>(kPieceCapacity.size())) {
+        ShowError("分割サイズの項目値が異常です。");
+        return;
+    }
+    const bool bAuto = m_nSize == 0;
+    const std::int32_t nCapacity = kPieceCapacity[static_cast<std::size_t>(m_nSize)];
+    if (!bAuto && nCapacity >= header.m_size) {
+        ShowError("分割せずにコピーできるサイズです。");
+        return;
+    }
+    const bool bHeader = m_options.m_bHeader != 0;
+    if (bHeader && !CanEncodeCp932(header.m_strName)) {
+        ShowError("ファイル名に、ヘッダ情報に書き込めない文字が含まれています。");
+        return;
+    }
+
+    const double dScale = header.m_size * 0.01;
+    m_progressDlg.OpenProgress();
+    m_progressDlg.SetPos(0);
+    if (!source.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+        ShowError("分割するファイルがオープンできません。");
+        return;
+    }
+    const FileIdentity sourceId = source.Identity();
+    // Computed from the size and the capacity alone, so it stays the same for every piece.
+    const std::int64_t nTotalPieces =
+        bAuto ? 0 : (std::int64_t{header.m_size} + nCapacity - 1) / nCapacity;
+    std::int32_t nRemaining = header.m_size;
+    std::vector<std::string> pieceNames;
+
+    while (nRemaining > 0) {
+        m_progressDlg.SetStatusText(SplitStatusText(header.m_nPiece, nTotalPieces, nRemaining));
+        if (bAuto && nRemaining < header.m_size) {
+            const Reply reply = AskRepairable("分割先の媒体を交換して下さい。", kCaptionInfo,
+                                              MB_OKCANCEL | MB_ICONINFORMATION);
+            if (reply == Reply::Stop) {
+                return;
+            }
+            if (reply == Reply::Repeat) {
+                continue;
+            }
+        }
+        const std::string strPiece = header.MakePieceName(m_strFolder);
+        const std::string strEntry = ExtractPathPart(strPiece, PART_FNAME | PART_EXT);
+        if (pieceNames.size() < static_cast<std::size_t>(header.m_nPiece)) {
+            pieceNames.push_back(strEntry);
+        } else {
+            pieceNames.back() = strEntry;
+        }
+
+        FileStatus existing;
+        if (GetStatus(strPiece, existing)) {
+            // Removing an open file succeeds here, so the source must be recognised first.
+            if (IdentityOf(strPiece) == sourceId) {
+                ShowError("分割先のファイル\n" + strPiece +
+                          "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して"
+                          "下さい。");
+                return;
+            }
+            if (!AskOverwrite(strPiece)) {
+                if (ConfirmAbort()) {
+                    return;
+                }
+                continue;
+            }
+            RemoveFile(strPiece);
+        }
+
+        const std::int32_t nFree = GetFreeBytes(m_strFolder);
+        const int nHeader = header.HeaderSize(bHeader);
+        if (nFree < nHeader + 1) {
+            if (AskRepairable(
+                    "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。",
+                    kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
+                return;
+            }
+            continue;
+        }
+        if (!piece.Open(strPiece, File::modeCreate | File::modeWrite | File::shareExclusive |
+                                      File::typeBinary)) {
+            if (AskRepairable("分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認し"
+                              "て下さい。",
+                              kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
+                return;
+            }
+            continue;
+        }
+
+        const std::int32_t nPieceCapacity = bAuto ? nFree : nCapacity;
+        const std::int32_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
+        header.m_bContinued = nPieceCapacity - nHeader < nRemaining ? 1 : 0;
+        if (nHeader > 0 && !header.WriteTo(piece)) {
+            LeaveFile(piece);
+            ShowError("ヘッダ情報の書き込みに失敗しました。");
+            return;
+        }
+        const int nCopied = CopyChunks(source, piece, nData, dScale);
+        if (nCopied < 0) {
+            LeaveFile(piece);
+            return;
+        }
+        if (nCopied < nData) {
+            // Only a change behind our back (the source cut short) gets here; going on would
+            // write empty pieces without end.
+            LeaveFile(piece);
+            ShowError("分割するファイルの読み込み中にサイズが変わりました。");
+            return;
+        }
+        nRemaining -= nCopied;
+        piece.Flush();
+        piece.Close();
+        ++header.m_nPiece;
+    }
+    source.Close();
+
+    m_progressDlg.DestroyWindow();
+    if (m_options.m_bMakeBatch != 0) {
+        WriteMergeBatch(header, pieceNames);
+    }
+    MessageBox("ファイルの分割が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace vrn

@@ -1,0 +1,418 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "pieces/piece_header.h"
+#include "platform/file_status.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+using test::Exists;
+using test::MakeDir;
+using test::PatternBytes;
+using test::ReadFileBytes;
+using test::ScriptedJob;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr unsigned kStop = MB_OK | MB_ICONHAND;
+constexpr std::int32_t kFloppy144 = 1457664;
+constexpr const char* kDone = "ファイルの分割が終了しました。";
+
+// Byte strings too long to print: the sizes and the first offset where they differ.
+::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
+    if (strActual == strExpected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t i = 0;
+    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
+        ++i;
+    }
+    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
+                                         << strExpected.size() << ", first difference at " << i;
+}
+
+std::string Overwrite(const std::string& strPath) {
+    return "同名のファイル\n" + strPath + "\nが存在します。上書きしてよろしいですか？";
+}
+
+class SplitEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDir(Out());
+        job.options.m_bMakeBatch = 0;
+    }
+
+    std::string Out() const { return dir / "out"; }
+    std::string Out(const std::string& strName) const { return Out() + "/" + strName; }
+
+    std::string MakeSource(const std::string& strName, std::size_t nSize, std::uint32_t nSeed = 1) {
+        MakeDir(dir / "src");
+        const std::string strPath = dir / ("src/" + strName);
+        WriteFileBytes(strPath, PatternBytes(nSize, nSeed));
+        return strPath;
+    }
+
+    void Split(const std::string& strFile, int nPreset) {
+        job.engine.m_strFile = strFile;
+        job.engine.m_strFolder = Out();
+        job.engine.m_nSize = nPreset;
+        job.engine.SplitFile();
+    }
+
+    std::size_t FilesInOut() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Out())) {
+            ++n;
+        }
+        return n;
+    }
+
+    TempDir dir;
+    ScriptedJob job;
+};
+
+TEST_F(SplitEngineTest, SetupExeOntoThreeFloppiesWithHeaders) {
+    const std::size_t nSize = 2 * kFloppy144 + 5000;
+    const std::string strSource = MakeSource("setup.exe", nSize);
+    const std::string strData = ReadFileBytes(strSource);
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(job.host.m_progressOpenAtBox[0]);  // closed before the closing message
+    EXPECT_FALSE(job.host.m_progress.IsOpen());
+    EXPECT_TRUE(job.host.m_progress.m_bOwnerEnabled);
+
+    // 47 header bytes in piece 1 (setup.exe has 9 bytes), 13 in the others.
+    const std::size_t nData1 = kFloppy144 - 47;
+    const std::size_t nData2 = kFloppy144 - 13;
+    const std::size_t nData3 = nSize - nData1 - nData2;
+    const std::string strPiece1 = ReadFileBytes(Out("setup001.VRN"));
+    const std::string strPiece2 = ReadFileBytes(Out("setup002.VRN"));
+    const std::string strPiece3 = ReadFileBytes(Out("setup003.VRN"));
+    EXPECT_EQ(strPiece1.size(), static_cast<std::size_t>(kFloppy144));
+    EXPECT_EQ(strPiece2.size(), static_cast<std::size_t>(kFloppy144));
+    EXPECT_EQ(strPiece3.size(), nData3 + 13);
+    EXPECT_TRUE(SameBytes(strPiece1.substr(47), strData.substr(0, nData1)));
+    EXPECT_TRUE(SameBytes(strPiece2.substr(13), strData.substr(nData1, nData2)));
+    EXPECT_TRUE(SameBytes(strPiece3.substr(13), strData.substr(nData1 + nData2)));
+    EXPECT_EQ(FilesInOut(), 3u);
+
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(strSource, status));
+    PieceHeader header;
+    ASSERT_TRUE(header.ReadFromFile(Out("setup001.VRN"), 1));
+    EXPECT_EQ(header.m_bContinued, 1);
+    EXPECT_EQ(header.m_nScheme, 0);
+    EXPECT_EQ(header.m_strName, "setup.exe");
+    EXPECT_EQ(header.m_size, static_cast<std::int32_t>(nSize));
+    EXPECT_EQ(header.m_mtime, status.m_mtime);
+    EXPECT_EQ(header.m_attribute, 0x20);
+    ASSERT_TRUE(header.ReadFromFile(Out("setup002.VRN"), 2));
+    EXPECT_EQ(header.m_bContinued, 1);
+    ASSERT_TRUE(header.ReadFromFile(Out("setup003.VRN"), 3));
+    EXPECT_EQ(header.m_bContinued, 0);
+
+    const std::string strSize = std::to_string(nSize);
+    EXPECT_EQ(
+        job.host.m_progress.m_statusLines,
+        (std::vector<std::string>{"分割中！ (1/3)  残り" + strSize + "ﾊﾞｲﾄ",
+                                  "分割中！ (2/3)  残り" + std::to_string(nSize - nData1) + "ﾊﾞｲﾄ",
+                                  "分割中！ (3/3)  残り" + std::to_string(nData3) + "ﾊﾞｲﾄ"}));
+    EXPECT_EQ(job.host.m_progress.m_positions.front(), 0);
+    EXPECT_NEAR(job.host.m_progress.m_nPos, 100, 3);
+}
+
+TEST_F(SplitEngineTest, ABinOnto720KFloppies) {
+    // 43 header bytes for a.bin; 100 data bytes more than the first piece holds.
+    const std::string strSource = MakeSource("a.bin", 730112 - 43 + 100);
+    job.host.Answer(IDOK);
+    Split(strSource, 3);
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(Out("a001.VRN")).size(), 730112u);
+    EXPECT_EQ(ReadFileBytes(Out("a002.VRN")).size(), 113u);
+    PieceHeader header;
+    ASSERT_TRUE(header.ReadFromFile(Out("a001.VRN"), 1));
+    EXPECT_EQ(header.m_bContinued, 1);
+    ASSERT_TRUE(header.ReadFromFile(Out("a002.VRN"), 2));
+    EXPECT_EQ(header.m_bContinued, 0);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Out("a002.VRN")).substr(13),
+                          ReadFileBytes(strSource).substr(730112 - 43)));
+}
+
+TEST_F(SplitEngineTest, RefusalsBeforeAnyWindow) {
+    struct Case {
+        std::string strName;
+        std::int64_t nSize;  // -1: no such file
+        int nPreset;
+        std::string strText;
+    };
+    const std::vector<Case> cases = {
+        {"none.bin", -1, 1, "ファイル情報の取得に失敗しました。"},
+        {"empty.bin", 0, 1, "分割するファイルのサイズが０バイトです。"},
+        {"empty.bin", 0, 0, "分割するファイルのサイズが０バイトです。"},
+        {"fits.bin", kFloppy144, 1, "分割せずにコピーできるサイズです。"},
+        {"fits.bin", 730112, 3, "分割せずにコピーできるサイズです。"},
+        {"fits.bin", 3145728, 4, "分割せずにコピーできるサイズです。"},
+        {"huge.bin", std::int64_t{1} << 31, 4,
+         "分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。"},
+        {"preset.bin", 5000, -1, "分割サイズの項目値が異常です。"},
+        {"preset.bin", 5000, 5, "分割サイズの項目値が異常です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName + " " + std::to_string(c.nPreset));
+        ScriptedJob one;
+        one.options.m_bMakeBatch = 0;
+        std::string strPath = dir / c.strName;
+        if (c.nSize >= 0) {
+            WriteFileBytes(strPath, "");
+            ASSERT_EQ(::truncate(strPath.c_str(), c.nSize), 0);  // sparse
+        }
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strPath;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = c.nPreset;
+        one.engine.SplitFile();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{c.strText});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        EXPECT_EQ(FilesInOut(), 0u);
+        ::unlink(strPath.c_str());
+    }
+}
+
+TEST_F(SplitEngineTest, OneByteMoreThanAFloppyGivesTwoPieces) {
+    const std::string strSource = MakeSource("data.bin", kFloppy144 + 1);
+    job.options.m_bHeader = 0;
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(ReadFileBytes(Out("data001.VRN")).size(), static_cast<std::size_t>(kFloppy144));
+    EXPECT_TRUE(
+        SameBytes(ReadFileBytes(Out("data002.VRN")), ReadFileBytes(strSource).substr(kFloppy144)));
+}
+
+TEST_F(SplitEngineTest, NameThatShiftJisCannotHoldIsRefusedWithHeaders) {
+    const std::string strSource = MakeSource("\xF0\x9F\x98\x80.bin", 5000);  // an emoji
+    job.host.Answer(IDOK);
+    Split(strSource, 0);
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{
+                               "ファイル名に、ヘッダ情報に書き込めない文字が含まれています。"});
+    EXPECT_EQ(job.host.m_progress.m_nOpenCount, 0);
+    EXPECT_EQ(FilesInOut(), 0u);
+
+    // Without headers the name is only a file name here.
+    ScriptedJob plain;
+    plain.options.m_bHeader = 0;
+    plain.options.m_bMakeBatch = 0;
+    plain.host.Answer(IDOK);
+    plain.engine.m_strFile = strSource;
+    plain.engine.m_strFolder = Out();
+    plain.engine.m_nSize = 0;
+    plain.engine.SplitFile();
+    EXPECT_EQ(plain.Texts(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Out("\xF0\x9F\x98\x80"
+                                            "001.VRN")),
+                          ReadFileBytes(strSource)));
+}
+
+TEST_F(SplitEngineTest, AutomaticSizeOnARoomyMediumIsOnePiece) {
+    const std::string strSource = MakeSource("data.bin", 100000);
+    job.host.Answer(IDOK);
+    Split(strSource, 0);
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.host.m_progress.m_statusLines,
+              std::vector<std::string>{"分割中！ (1個目)  残り100000ﾊﾞｲﾄ"});
+    PieceHeader header;
+    ASSERT_TRUE(header.ReadFromFile(Out("data001.VRN"), 1));
+    EXPECT_EQ(header.m_bContinued, 0);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Out("data001.VRN")).substr(46), ReadFileBytes(strSource)));
+}
+
+TEST_F(SplitEngineTest, OverwriteNoThenNoAsksAgainAndKeepsOneNameEntry) {
+    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+    WriteFileBytes(Out("setup001.VRN"), "old");
+    job.options.m_bMakeBatch = 1;
+    job.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
+    job.host.Answer(IDNO);   // overwrite?
+    job.host.Answer(IDNO);   // stop?
+    job.host.Answer(IDYES);  // overwrite?
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+
+    const std::string strQuestion = Overwrite(Out("setup001.VRN"));
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strQuestion, "中断してよろしいですか？",
+                                                     strQuestion, kDone}));
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "確認");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_YESNO | MB_ICONQUESTION);
+    const auto& lines = job.host.m_progress.m_statusLines;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_NE(lines[1].find("(1/3)"), std::string::npos);
+    EXPECT_NE(lines[3].find("(3/3)"), std::string::npos);
+
+    // The batch writer was handed three names, piece 1 once.
+    const std::string strBatch = ReadFileBytes(Out("Merge.bat"));
+    EXPECT_NE(strBatch.find("\r\nrem 3\r\n"), std::string::npos);
+    EXPECT_NE(strBatch.find("copy /B \"setup001.VRN\" + \"setup002.VRN\" + \"setup003.VRN\" "
+                            "\"setup.exe\" /-Y\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SplitEngineTest, OverwriteNoThenYesStopsAndLeavesTheFile) {
+    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144);
+    WriteFileBytes(Out("setup001.VRN"), "old");
+    job.host.Answer(IDNO);
+    job.host.Answer(IDYES);
+    Split(strSource, 1);
+    EXPECT_EQ(job.host.m_boxes.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(Out("setup001.VRN")), "old");
+    EXPECT_EQ(FilesInOut(), 1u);
+}
+
+TEST_F(SplitEngineTest, UnchangedNamesInAnotherFolderAskBeforeEveryFurtherPiece) {
+    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+    job.options.m_nNaming = 3;
+    job.options.m_bHeader = 0;
+    job.host.Answer(IDYES);
+    job.host.Answer(IDYES);
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+    const std::string strQuestion = Overwrite(Out("setup.exe"));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strQuestion, strQuestion, kDone}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Out("setup.exe")),
+                          ReadFileBytes(strSource).substr(2 * kFloppy144)));
+}
+
+TEST_F(SplitEngineTest, TheSourceIsNeverReplacedByAPiece) {
+    struct Case {
+        std::string strName;
+        int nScheme;
+        std::string strPiece;
+    };
+    const std::vector<Case> cases = {
+        {"setup.exe", 3, "setup.exe"},  // unchanged names into the source's own folder
+        {"data.001", 2, "data.001"},    // piece 1 of data.001 is data.001
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName);
+        ScriptedJob one;
+        one.options.m_nNaming = c.nScheme;
+        one.options.m_bMakeBatch = 0;
+        const std::string strSource = Out(c.strName);
+        const std::string strData = PatternBytes(2 * kFloppy144, 3);
+        WriteFileBytes(strSource, strData);
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strSource;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = 1;
+        one.engine.SplitFile();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{
+                                   "分割先のファイル\n" + Out(c.strPiece) +
+                                   "\nは分割するファイル自身です。\n分割先か分割時のファイル名を"
+                                   "変更して下さい。"});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_TRUE(SameBytes(ReadFileBytes(strSource), strData));
+        ::unlink(strSource.c_str());
+    }
+}
+
+TEST_F(SplitEngineTest, PieceThatCannotBeDeletedEndsWithTheSystemsText) {
+    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144);
+    MakeDir(Out("setup001.VRN"));
+    job.host.Answer(IDYES);
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{Overwrite(Out("setup001.VRN")),
+                                                     "ファイル " + Out("setup001.VRN") +
+                                                         "\nの処理中にエラーが発生しました。\n" +
+                                                         std::strerror(EISDIR)}));
+    EXPECT_EQ(job.host.m_boxes[1].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(job.host.m_boxes[1].m_nStyle, kStop);
+    EXPECT_FALSE(job.host.m_progress.IsOpen());
+    EXPECT_TRUE(job.host.m_progress.m_bOwnerEnabled);
+    EXPECT_TRUE(std::filesystem::is_directory(Out("setup001.VRN")));
+    EXPECT_EQ(FilesInOut(), 1u);
+}
+
+TEST_F(SplitEngineTest, TooLittleFreeSpaceRetriesTheSamePiece) {
+    const std::string strSource = MakeSource("setup.exe", kFloppy144 + 10);
+    job.engine.m_strFolder = dir / "later";  // not there yet: no free space can be had
+    job.host.Answer(IDRETRY);
+    job.host.Answer(IDRETRY, [&] { MakeDir(dir / "later"); });
+    job.host.Answer(IDOK);
+    job.engine.m_strFile = strSource;
+    job.engine.m_nSize = 1;
+    job.engine.SplitFile();
+    const std::string strFull =
+        "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strFull, strFull, kDone}));
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
+    EXPECT_TRUE(Exists(dir / "later/setup001.VRN"));
+    EXPECT_TRUE(Exists(dir / "later/setup002.VRN"));
+    EXPECT_EQ(job.host.m_progress.m_statusLines.size(), 4u);
+}
+
+TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
+    const std::string strSource = MakeSource("setup.exe", kFloppy144 + 10);
+    // A link into a folder that does not exist yet: nothing is found, nothing can be created.
+    ASSERT_EQ(::symlink((dir / "medium/piece").c_str(), Out("setup001.VRN").c_str()), 0);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDNO);
+    job.host.Answer(IDRETRY, [&] { MakeDir(dir / "medium"); });
+    job.host.Answer(IDOK);
+    Split(strSource, 1);
+    const std::string strOpen =
+        "分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。";
+    ASSERT_EQ(job.Texts(),
+              (std::vector<std::string>{strOpen, "中断してよろしいですか？", strOpen, kDone}));
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
+    EXPECT_EQ(ReadFileBytes(dir / "medium/piece").size(), static_cast<std::size_t>(kFloppy144));
+}
+
+TEST_F(SplitEngineTest, CancelDuringACopyNoThenYes) {
+    const std::size_t nSize = 2 * kFloppy144 + 5000;
+    const std::string strSource = MakeSource("setup.exe", nSize);
+    job.options.m_bMakeBatch = 1;
+    job.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
+    // Piece 1 is copied in six chunks (five fifths and 2 bytes); the eighth look for Cancel is
+    // the second chunk of piece 2.
+    job.host.m_progress.m_onTakeCancel = [&](int nTake) {
+        if (nTake == 2 || nTake == 8) {
+            job.host.m_progress.PressCancel();
+        }
+    };
+    job.host.Answer(IDNO);
+    job.host.Answer(IDYES);
+    Split(strSource, 1);
+    EXPECT_EQ(job.Texts(),
+              (std::vector<std::string>{"中断してよろしいですか？", "中断してよろしいですか？"}));
+    const std::string strData = ReadFileBytes(strSource);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Out("setup001.VRN")).substr(47),
+                          strData.substr(0, kFloppy144 - 47)));
+    const std::size_t nChunk = (kFloppy144 - 13) / 5;
+    EXPECT_EQ(ReadFileBytes(Out("setup002.VRN")).size(), 13 + nChunk);
+    EXPECT_FALSE(Exists(Out("setup003.VRN")));
+    EXPECT_FALSE(Exists(Out("Merge.bat")));
+    EXPECT_TRUE(job.host.m_saveRequests.empty());
+}
+
+}  // namespace
+}  // namespace vrn
