@@ -42,6 +42,10 @@ bool CProgressDlg::OpenProgress() {
         m_pParentWnd->setEnabled(false);
         m_bOwnerDisabled = true;
     }
+    // A disabled window still gets the window manager's close requests.
+    if (m_pParentWnd != nullptr) {
+        m_pParentWnd->installEventFilter(this);
+    }
     OnInitDialog();
     winId();  // creates the native window so that it can stay above its owner
     if (QWindow* window = windowHandle();
@@ -111,6 +115,9 @@ bool CProgressDlg::DestroyWindow() {
     if (!m_bOpen) {
         return false;
     }
+    if (m_pParentWnd != nullptr) {
+        m_pParentWnd->removeEventFilter(this);
+    }
     if (m_bOwnerDisabled && m_pParentWnd != nullptr) {
         m_pParentWnd->setEnabled(true);
     }
@@ -130,6 +137,14 @@ void CProgressDlg::reject() {
 void CProgressDlg::closeEvent(QCloseEvent* event) {
     m_bCancel = true;
     event->ignore();
+}
+
+bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (m_bOpen && watched == m_pParentWnd && event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace vrn::ui

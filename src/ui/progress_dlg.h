@@ -39,6 +39,8 @@ class CProgressDlg : public QDialog, public ProgressWindow {
     void accept() override;  // no control sends OK: nothing happens
     void reject() override;  // Cancel button, Enter and Esc: a cancel request
     void closeEvent(QCloseEvent* event) override;
+    // Keeps the owner's window from closing while a job runs in it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void OnInitDialog();

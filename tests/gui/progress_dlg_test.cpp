@@ -134,6 +134,15 @@ TEST_F(ProgressDlgTest, CloseBoxOnlyRequestsCancellation) {
     EXPECT_FALSE(m_owner.isEnabled());
 }
 
+TEST_F(ProgressDlgTest, OwnerCannotBeClosedWhileTheJobRuns) {
+    m_dlg.OpenProgress();
+    EXPECT_FALSE(test::PressCloseBox(m_owner));
+    EXPECT_TRUE(m_owner.isVisible());
+    EXPECT_FALSE(m_dlg.TakeCancelRequest());  // nor is that a Cancel press
+    m_dlg.DestroyWindow();
+    EXPECT_TRUE(test::PressCloseBox(m_owner));
+}
+
 TEST_F(ProgressDlgTest, WaitingEventsAreHandledBeforeAnswering) {
     m_dlg.OpenProgress();
     // A press that is still waiting in the event queue when the engine asks.
