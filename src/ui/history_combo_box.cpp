@@ -68,18 +68,21 @@ void CHistoryComboBox::SubclassDlgItem(QComboBox* pCombo) {
     pCombo->installEventFilter(this);
 }
 
-int CHistoryComboBox::SelectString(const QString& text) {
-    if (m_pCombo == nullptr) {
-        return -1;
-    }
-    const int nIndex = m_pCombo->findText(text, Qt::MatchStartsWith);
+int SelectComboString(QComboBox& combo, const QString& text) {
+    const int nIndex = combo.findText(text, Qt::MatchStartsWith);
     if (nIndex < 0) {
         return -1;
     }
-    m_pCombo->setCurrentIndex(nIndex);
+    combo.setCurrentIndex(nIndex);
     // Selecting the entry that is already current leaves a typed text in place otherwise.
-    m_pCombo->setEditText(m_pCombo->itemText(nIndex));
+    if (combo.isEditable()) {
+        combo.setEditText(combo.itemText(nIndex));
+    }
     return nIndex;
+}
+
+int CHistoryComboBox::SelectString(const QString& text) {
+    return m_pCombo != nullptr ? SelectComboString(*m_pCombo, text) : -1;
 }
 
 void CHistoryComboBox::AddToHistory(const QString& text) {

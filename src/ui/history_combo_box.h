@@ -42,8 +42,7 @@ class CHistoryComboBox : public QObject {
     // Writes the list into the profile; the destructor does it unless it has been done.
     void OnDestroy();
 
-    // Selects the first entry that begins with the text, ignoring case, and shows it in the
-    // edit field. The entry's index, or -1 when none begins with it (nothing changes then).
+    // SelectComboString on the attached box.
     int SelectString(const QString& text);
 
   protected:
@@ -58,6 +57,10 @@ class CHistoryComboBox : public QObject {
     QPointer<QComboBox> m_pCombo;
     bool m_bWritten = false;
 };
+
+// Selects the first entry of the combo box that begins with the text, ignoring case, and shows
+// it in the edit field. The entry's index, or -1 when none begins with it (nothing changes then).
+int SelectComboString(QComboBox& combo, const QString& text);
 
 // The path of the first local file or folder in dropped data; empty when there is none.
 QString FirstDroppedPath(const QMimeData* pData);

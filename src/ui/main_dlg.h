@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "app/app_options.h"
+#include "app/engine_host.h"
+#include "platform/window_services.h"
+#include "ui/history_combo_box.h"
+#include "ui/progress_dlg.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace vrn {
+class Profile;
+}
+
+namespace vrn::ui {
+
+inline constexpr unsigned IDM_ABOUTBOX = 0x10;
+
+// The program's main window: operation, piece size, source and destination with their
+// histories, browse buttons, Settings and Start. The engines run on it (CEngineHost) and show
+// their messages and the batch file's save chooser through it (WindowServices).
+class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
+  public:
+    // The options belong to the application for the whole run; the profile holds the histories.
+    CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent = nullptr);
+    ~CMainDlg() override;
+
+    // Runs the dialog; it ends only by Esc or the close box (IDCANCEL).
+    int DoModal();
+
+    // WindowServices: message boxes owned by this window, and the batch file's save chooser.
+    int MessageBox(const std::string& strText, const std::string& strCaption,
+                   unsigned nStyle) override;
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
+
+    // TRUE: controls to members; FALSE: members to controls.
+    void UpdateData(bool bSaveAndValidate) override;
+
+    void OnSplit();
+    void OnMerge();
+    void OnBrowseFile();
+    void OnBrowseFolder();
+    void OnOptions();
+    // The Start button and Enter: the job launcher, guarded so that nothing escapes it.
+    void OnStart();
+    void OnSysCommand(unsigned nID);
+
+    // The dialog's context menu, which carries the version item.
+    std::unique_ptr<QMenu> MakeContextMenu();
+
+    bool IsJobRunning() const { return m_bJobRunning; }
+
+    CHistoryComboBox m_folderHistory;
+    CHistoryComboBox m_fileHistory;
+    CProgressDlg m_progressDlg;
+    std::string m_strDestLabel;
+    std::string m_strFileLabel;
+
+  protected:
+    void showEvent(QShowEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    void reject() override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
+  private:
+    void OnInitDialog();
+    void SetModeControlsEnabled(bool bEnabled);
+    void ExchangeComboText(QComboBox& combo, const std::string& strText);
+
+    bool m_bInitialized = false;
+    bool m_bJobRunning = false;
+    QButtonGroup* m_pOperationGroup = nullptr;
+    QComboBox* m_pSizeList = nullptr;
+    QLabel* m_pSizeLabel = nullptr;
+    QLabel* m_pFileLabel = nullptr;
+    QLabel* m_pFolderLabel = nullptr;
+    QComboBox* m_pFileCombo = nullptr;
+    QComboBox* m_pFolderCombo = nullptr;
+};
+
+}  // namespace vrn::ui
