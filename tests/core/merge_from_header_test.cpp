@@ -1,0 +1,448 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+#include "platform/file_status.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Exists;
+using test::MakeDir;
+using test::PatternBytes;
+using test::ReadFileBytes;
+using test::ScriptedJob;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr unsigned kStop = MB_OK | MB_ICONHAND;
+constexpr std::int32_t kFloppy144 = 1457664;
+constexpr std::size_t kSetupSize = 2 * kFloppy144 + 5000;
+constexpr const char* kDone = "ファイルの結合が終了しました。";
+constexpr const char* kFirstFailed =
+    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
+    "　・ファイルが存在しない、又は壊れている\n"
+    "　・Morvella で分割されたファイルではない\n"
+    "　・第１ファイルではない";
+constexpr const char* kPieceFailed =
+    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
+    "　・ファイル(ディスク)が壊れている\n"
+    "　・Morvella で分割されたファイルではない";
+constexpr std::int64_t kMtime = 862635729;  // 1997/5/3
+constexpr std::int64_t kAtime = 885308399;  // 1998/1/20
+
+::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
+    if (strActual == strExpected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t i = 0;
+    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
+        ++i;
+    }
+    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
+                                         << strExpected.size() << ", first difference at " << i;
+}
+
+std::string Medium(const std::string& strPath) {
+    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
+}
+
+void SetTimes(const std::string& strPath, std::int64_t nMtime, std::int64_t nAtime) {
+    struct timespec times[2]{};
+    times[0].tv_sec = nAtime;
+    times[1].tv_sec = nMtime;
+    ASSERT_EQ(::utimensat(AT_FDCWD, strPath.c_str(), times, 0), 0);
+}
+
+class MergeFromHeaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDir(dir / "pieces");
+        MakeDir(dir / "dest");
+    }
+
+    std::string Pieces(const std::string& strName = "") const {
+        return dir / ("pieces/" + strName);
+    }
+    std::string Dest(const std::string& strName = "") const { return dir / ("dest/" + strName); }
+
+    // Splits a file of pattern bytes with headers into the pieces folder; the source stays in
+    // dir/src. With NamingScheme 3 each piece is moved to its own "medium" dir/m<k> as the
+    // split asks to replace the piece before it.
+    std::string SplitSource(const std::string& strName, std::size_t nSize, int nScheme = 0,
+                            int nPreset = 1) {
+        MakeDir(dir / "src");
+        const std::string strSource = dir / ("src/" + strName);
+        WriteFileBytes(strSource, PatternBytes(nSize, 4));
+        SetTimes(strSource, kMtime, kAtime);
+        ScriptedJob split;
+        split.options.m_bMakeBatch = 0;
+        split.options.m_nNaming = nScheme;
+        split.engine.m_strFile = strSource;
+        split.engine.m_strFolder = Pieces();
+        split.engine.m_nSize = nPreset;
+        if (nScheme == 3) {
+            for (int k = 1; k * std::int64_t{kFloppy144} < static_cast<std::int64_t>(nSize); ++k) {
+                split.host.Answer(IDNO, [this, k, strName] {
+                    MakeDir(dir / ("m" + std::to_string(k)));
+                    fs::rename(Pieces(strName), dir / ("m" + std::to_string(k) + "/" + strName));
+                });
+                split.host.Answer(IDNO);  // do not stop: the piece is asked for again
+            }
+        }
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+        EXPECT_EQ(split.Texts().back(), "ファイルの分割が終了しました。");
+        return strSource;
+    }
+
+    void Merge(const std::string& strFirst, const std::string& strFolder) {
+        job.engine.m_strFile = strFirst;
+        job.engine.m_strFolder = strFolder;
+        job.engine.MergeFromHeader();
+    }
+
+    std::size_t FilesIn(const std::string& strFolder) const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(strFolder), {}));
+    }
+
+    TempDir dir;
+    ScriptedJob job;
+};
+
+TEST_F(MergeFromHeaderTest, SetupExeFromThreePiecesWithTimesAndReadOnly) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    ASSERT_EQ(::chmod(strSource.c_str(), 0444), 0);
+    SetTimes(strSource, kMtime, kAtime);  // reading it for the first split moved its atime
+    // The description was taken before the chmod; split again for the read-only attribute.
+    fs::remove_all(Pieces());
+    MakeDir(Pieces());
+    {
+        ScriptedJob split;
+        split.options.m_bMakeBatch = 0;
+        split.engine.m_strFile = strSource;
+        split.engine.m_strFolder = Pieces();
+        split.engine.m_nSize = 1;
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+    }
+    job.host.Answer(IDOK);
+    Merge(Pieces("setup001.VRN"), Dest());
+
+    // Before the file is read for the comparison, which moves its access time.
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
+    EXPECT_EQ(status.m_mtime, kMtime);
+    EXPECT_EQ(status.m_atime, kAtime);
+    EXPECT_EQ(status.m_attribute, 0x21);
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(job.host.m_progressOpenAtBox[0]);
+    EXPECT_FALSE(job.host.m_progress.IsOpen());
+    EXPECT_TRUE(job.host.m_progress.m_bOwnerEnabled);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+
+    const std::size_t nData1 = kFloppy144 - 47;
+    const std::size_t nData2 = kFloppy144 - 13;
+    EXPECT_EQ(
+        job.host.m_progress.m_statusLines,
+        (std::vector<std::string>{
+            "結合中！ (1個目)  残り" + std::to_string(kSetupSize) + "ﾊﾞｲﾄ",
+            "結合中！ (2個目)  残り" + std::to_string(kSetupSize - nData1) + "ﾊﾞｲﾄ",
+            "結合中！ (3個目)  残り" + std::to_string(kSetupSize - nData1 - nData2) + "ﾊﾞｲﾄ"}));
+}
+
+TEST_F(MergeFromHeaderTest, RefusalsBeforeAnythingIsCreated) {
+    SplitSource("setup.exe", kSetupSize);
+    PieceHeader damaged;
+    damaged.m_nPiece = 1;
+    damaged.m_nScheme = 7;  // names no piece
+    damaged.m_strName = "x.bin";
+    damaged.m_size = 10;
+    {
+        File file;
+        ASSERT_TRUE(file.Open(dir / "scheme7.VRN", File::modeCreate | File::modeWrite));
+        ASSERT_TRUE(damaged.WriteTo(file));
+    }
+    struct Case {
+        std::string strFirst;
+        std::string strFolder;
+        std::string strText;
+    };
+    const std::vector<Case> cases = {
+        {Pieces("setup002.VRN"), Dest(), kFirstFailed},  // not the first piece
+        {Pieces("none001.VRN"), Dest(), kFirstFailed},
+        {dir / "scheme7.VRN", Dest(), kFirstFailed},
+        // A folder that cannot be asked for its free space has none.
+        {Pieces("setup001.VRN"), dir / "nowhere", "結合先のディスク空き容量が足りません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strFirst);
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = c.strFirst;
+        one.engine.m_strFolder = c.strFolder;
+        one.engine.MergeFromHeader();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{c.strText});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        EXPECT_EQ(FilesIn(Dest()), 0u);
+    }
+}
+
+TEST_F(MergeFromHeaderTest, FirstPieceOfTwoGigabytesIsRefused) {
+    PieceHeader header;
+    header.m_nPiece = 1;
+    header.m_strName = "big.bin";
+    header.m_size = 100;
+    {
+        File file;
+        ASSERT_TRUE(file.Open(Pieces("big001.VRN"), File::modeCreate | File::modeWrite));
+        ASSERT_TRUE(header.WriteTo(file));
+    }
+    ASSERT_EQ(::truncate(Pieces("big001.VRN").c_str(), std::int64_t{1} << 31), 0);
+    job.host.Answer(IDOK);
+    Merge(Pieces("big001.VRN"), Dest());
+    EXPECT_EQ(job.Texts(),
+              std::vector<std::string>{
+                  "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。"});
+    EXPECT_EQ(job.host.m_progress.m_nOpenCount, 0);
+    EXPECT_EQ(FilesIn(Dest()), 0u);
+}
+
+TEST_F(MergeFromHeaderTest, OverwriteQuestion) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    const std::string strQuestion =
+        "同名のファイル\n" + Dest("setup.exe") + "\nが存在します。上書きしてよろしいですか？";
+    WriteFileBytes(Dest("setup.exe"), "old");
+    job.host.Answer(IDNO);
+    Merge(Pieces("setup001.VRN"), Dest());
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{strQuestion});  // no question follows
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "確認");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(ReadFileBytes(Dest("setup.exe")), "old");
+    EXPECT_EQ(job.host.m_progress.m_nOpenCount, 0);
+
+    ScriptedJob yes;
+    yes.host.Answer(IDYES);
+    yes.host.Answer(IDOK);
+    yes.engine.m_strFile = Pieces("setup001.VRN");
+    yes.engine.m_strFolder = Dest();
+    yes.engine.MergeFromHeader();
+    EXPECT_EQ(yes.Texts(), (std::vector<std::string>{strQuestion, kDone}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+}
+
+TEST_F(MergeFromHeaderTest, MissingPieceTwoOkAfterItAppears) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    fs::rename(Pieces("setup002.VRN"), dir / "setup002.VRN");
+    job.host.Answer(IDOK);
+    job.host.Answer(IDOK, [&] { fs::rename(dir / "setup002.VRN", Pieces("setup002.VRN")); });
+    job.host.Answer(IDOK);
+    Merge(Pieces("setup001.VRN"), Dest());
+    const std::string strMedium = Medium(Pieces("setup002.VRN"));
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, kDone}));
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONINFORMATION);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+    // Piece 2's status line was shown before every attempt.
+    EXPECT_EQ(job.host.m_progress.m_statusLines.size(), 5u);
+}
+
+TEST_F(MergeFromHeaderTest, MissingPieceTwoCancelNoAsksAgainCancelYesKeepsPieceOne) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    fs::remove(Pieces("setup002.VRN"));
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDNO);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDYES);
+    Merge(Pieces("setup001.VRN"), Dest());
+    const std::string strMedium = Medium(Pieces("setup002.VRN"));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strMedium, "中断してよろしいですか？",
+                                                     strMedium, "中断してよろしいですか？"}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")),
+                          ReadFileBytes(strSource).substr(0, kFloppy144 - 47)));
+    // Stopped: the recorded times are not set.
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
+    EXPECT_NE(status.m_mtime, kMtime);
+}
+
+TEST_F(MergeFromHeaderTest, WrongPieceUnderUnchangedNamesAsksForTheRightMedium) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize, 3);
+    // m1 and m2 hold pieces 1 and 2; piece 3 stayed in the pieces folder.
+    const std::string strDrive = dir / "drive";
+    MakeDir(strDrive);
+    auto load = [&](const std::string& strMedium) {
+        fs::copy_file(strMedium + "/setup.exe", strDrive + "/setup.exe",
+                      fs::copy_options::overwrite_existing);
+    };
+    load(dir / "m1");
+    job.host.Answer(IDOK, [&] { load(Pieces()); });  // piece 3 where 2 is asked for
+    job.host.Answer(IDOK, [&] { load(dir / "m2"); });
+    job.host.Answer(IDOK, [&] { load(Pieces()); });
+    job.host.Answer(IDOK);
+    Merge(strDrive + "/setup.exe", Dest());
+    ASSERT_EQ(job.Texts(),
+              (std::vector<std::string>{kPieceFailed, kPieceFailed, kPieceFailed, kDone}));
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONHAND);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+}
+
+TEST_F(MergeFromHeaderTest, WrongPieceCancelNoAsksAgainCancelYesStops) {
+    SplitSource("setup.exe", kSetupSize);
+    fs::copy_file(Pieces("setup003.VRN"), Pieces("setup002.VRN"),
+                  fs::copy_options::overwrite_existing);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDNO);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDYES);
+    Merge(Pieces("setup001.VRN"), Dest());
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{kPieceFailed, "中断してよろしいですか？",
+                                                     kPieceFailed, "中断してよろしいですか？"}));
+    // Both attempts were for piece 2.
+    const auto& lines = job.host.m_progress.m_statusLines;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], lines[2]);
+    EXPECT_NE(lines[2].find("(2個目)"), std::string::npos);
+}
+
+TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
+    struct Case {
+        std::string strName;
+        int nScheme;
+        std::string strFirst;   // the piece the merge starts from
+        std::string strTarget;  // the destination, a piece itself
+        bool bTargetOnAnotherMedium;
+        int nPreset;
+    };
+    const std::vector<Case> cases = {
+        // Unchanged names, merged into the pieces' folder: piece 1 is the destination.
+        {"setup.exe", 3, "setup.exe", "setup.exe", false, 0},
+        // data.002 under "name.number": its piece 2 bears its name.
+        {"data.002", 2, "data.001", "data.002", false, 3},
+        {"data.002", 2, "data.001", "data.002", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strName + (c.bTargetOnAnotherMedium ? " elsewhere" : ""));
+        fs::remove_all(Pieces());
+        MakeDir(Pieces());
+        ScriptedJob split;
+        split.options.m_bMakeBatch = 0;
+        split.options.m_nNaming = c.nScheme;
+        MakeDir(dir / "src");
+        const std::string strSource = dir / ("src/" + c.strName);
+        WriteFileBytes(strSource, PatternBytes(kFloppy144, 8));
+        split.engine.m_strFile = strSource;
+        split.engine.m_strFolder = Pieces();
+        split.engine.m_nSize = c.nPreset;
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+        ASSERT_EQ(split.Texts().back(), "ファイルの分割が終了しました。");
+        if (c.bTargetOnAnotherMedium) {
+            fs::remove(Pieces(c.strTarget));
+        }
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(Pieces())) {
+            before.push_back(ReadFileBytes(entry.path().string()));
+        }
+
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces(c.strFirst);
+        one.engine.m_strFolder = Pieces();
+        one.engine.MergeFromHeader();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{
+                                   "結合先のファイル\n" + Pieces(c.strTarget) +
+                                   "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さ"
+                                   "い。"});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        std::vector<std::string> after;
+        for (const auto& entry : fs::directory_iterator(Pieces())) {
+            after.push_back(ReadFileBytes(entry.path().string()));
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST_F(MergeFromHeaderTest, TruncatedPieceIsNotReportedAsSuccess) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    const auto nPiece3 = fs::file_size(Pieces("setup003.VRN"));
+    fs::resize_file(Pieces("setup003.VRN"), nPiece3 - 100);
+    job.host.Answer(IDOK);
+    Merge(Pieces("setup001.VRN"), Dest());
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{
+                               "結合したファイルのサイズが元のファイルと一致しません。\n" +
+                               Dest("setup.exe") + "\n分割されたファイルを確認して下さい。"});
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, kStop);
+    EXPECT_EQ(fs::file_size(Dest("setup.exe")), kSetupSize - 100);  // kept
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
+    EXPECT_NE(status.m_mtime, kMtime);
+}
+
+TEST_F(MergeFromHeaderTest, HeaderFlagOffAtMergeTimeGivesTheSameFile) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    job.options.m_bHeader = 0;
+    job.host.Answer(IDOK);
+    Merge(Pieces("setup001.VRN"), Dest());
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+}
+
+TEST_F(MergeFromHeaderTest, RenamedSinglePieceIsAskedForByItsDerivedName) {
+    SplitSource("data.bin", 5000, 0, 0);
+    fs::rename(Pieces("data001.VRN"), Pieces("renamed.VRN"));
+    job.host.Answer(IDOK);
+    job.host.Answer(IDOK);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDYES);
+    Merge(Pieces("renamed.VRN"), Dest());
+    const std::string strMedium = Medium(Pieces("data001.VRN"));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, strMedium,
+                                                     "中断してよろしいですか？"}));
+}
+
+TEST_F(MergeFromHeaderTest, RecordedSizeOfZeroNeitherDividesNorReportsSuccess) {
+    PieceHeader header;
+    header.m_nPiece = 1;
+    header.m_strName = "zero.bin";
+    header.m_size = 0;
+    header.m_bContinued = 0;
+    {
+        File file;
+        ASSERT_TRUE(file.Open(Pieces("zero001.VRN"), File::modeCreate | File::modeWrite));
+        ASSERT_TRUE(header.WriteTo(file));
+        file.Write("some data", 9);
+    }
+    job.host.Answer(IDOK);
+    Merge(Pieces("zero001.VRN"), Dest());
+    ASSERT_EQ(job.host.m_boxes.size(), 1u);
+    EXPECT_NE(job.host.m_boxes[0].m_strText.find("一致しません"), std::string::npos);
+    for (int nPos : job.host.m_progress.m_positions) {
+        EXPECT_GE(nPos, 0);
+        EXPECT_LE(nPos, 100);
+    }
+    EXPECT_EQ(ReadFileBytes(Dest("zero.bin")), "some data");
+}
+
+}  // namespace
+}  // namespace vrn
