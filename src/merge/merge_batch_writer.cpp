@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -70,6 +71,19 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         }
     }
 
+    // The chooser asks before it replaces a file, but the file that was split and the pieces just
+    // written are never given up for the batch file. Found before the current directory changes,
+    // while relative paths still mean what the user typed.
+    std::vector<FileIdentity> keep;
+    if (const auto id = IdentityOf(m_strFile)) {
+        keep.push_back(*id);
+    }
+    for (const std::string& strPiece : pieceNames) {
+        if (const auto id = IdentityOf(JoinPath(m_strFolder, strPiece))) {
+            keep.push_back(*id);
+        }
+    }
+
     CurrentDirScope folderScope(m_strFolder);
     SaveFileRequest request;
     // A folder typed as a relative path stays relative to where the user was.
@@ -90,6 +104,15 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     if (const BatchNameFault fault = CheckBatchName(strBatchName); fault != BatchNameFault::None) {
         MessageBox(RefusalText("バッチファイル名", strBatchName, fault), kErrorCaption,
                    MB_OK | MB_ICONHAND);
+        return;
+    }
+
+    if (const auto id = IdentityOf(choice->m_strPathName);
+        id && std::find(keep.begin(), keep.end(), *id) != keep.end()) {
+        MessageBox(
+            "ファイル\n" + choice->m_strPathName +
+                "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。",
+            kErrorCaption, MB_OK | MB_ICONHAND);
         return;
     }
 

@@ -400,6 +400,24 @@ TEST_F(MergeBatchWriter, RelativeDestinationIsOfferedAsTheFolderItNames) {
     EXPECT_EQ(m_host.m_dirAtChooser, std::filesystem::canonical(m_folder).string());
 }
 
+TEST_F(MergeBatchWriter, NeverReplacesTheSplitFileOrAPiece) {
+    const std::string strSource = m_dir / "setup.exe";
+    test::WriteFileBytes(strSource, "source bytes");
+    test::WriteFileBytes(m_folder + "/setup002.VRN", "piece two");
+    m_engine.m_strFile = strSource;
+    for (const std::string& strChosen : {strSource, m_folder + "/setup002.VRN"}) {
+        m_host.m_boxes.clear();
+        m_host.m_saveChoice = SaveFileChoice{strChosen, "x.bat"};
+        ExpectBox();
+        Write();
+        ExpectOneError(
+            "ファイル\n" + strChosen +
+            "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。");
+    }
+    EXPECT_EQ(test::ReadFileBytes(strSource), "source bytes");
+    EXPECT_EQ(test::ReadFileBytes(m_folder + "/setup002.VRN"), "piece two");
+}
+
 TEST_F(MergeBatchWriter, CancelWritesNothingAndShowsNothing) {
     m_host.m_saveChoice = std::nullopt;
     Write();
