@@ -1,0 +1,277 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "merge/merge_batch_reader.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+#include "platform/file_status.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeDir;
+using test::PatternBytes;
+using test::ReadFileBytes;
+using test::ScriptedJob;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr unsigned kStop = MB_OK | MB_ICONHAND;
+constexpr std::int32_t kFloppy144 = 1457664;
+constexpr std::size_t kSetupSize = 2 * kFloppy144 + 5000;
+constexpr const char* kDone = "ファイルの結合が終了しました。";
+constexpr std::int64_t kMtime = 862635729;
+constexpr std::int64_t kAtime = 885308399;
+
+::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
+    if (strActual == strExpected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t i = 0;
+    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
+        ++i;
+    }
+    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
+                                         << strExpected.size() << ", first difference at " << i;
+}
+
+std::string Medium(const std::string& strPath) {
+    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
+}
+
+class MergeFromBatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The batch file carries local times; one fixed zone keeps them exact.
+        ::setenv("TZ", "JST-9", 1);
+        ::tzset();
+        MakeDir(Pieces());
+        MakeDir(Dest());
+    }
+
+    std::string Pieces(const std::string& strName = "") const {
+        return dir / ("pieces/" + strName);
+    }
+    std::string Dest(const std::string& strName = "") const { return dir / ("dest/" + strName); }
+
+    // Splits into the pieces folder with the merge batch file Merge.bat beside the pieces.
+    std::string SplitSource(const std::string& strName, std::size_t nSize, bool bHeader = false,
+                            int nPreset = 1) {
+        MakeDir(dir / "src");
+        const std::string strSource = dir / ("src/" + strName);
+        WriteFileBytes(strSource, PatternBytes(nSize, 12));
+        ::chmod(strSource.c_str(), 0444);
+        struct timespec times[2]{};
+        times[0].tv_sec = kAtime;
+        times[1].tv_sec = kMtime;
+        ::utimensat(AT_FDCWD, strSource.c_str(), times, 0);
+        ScriptedJob split;
+        split.options.m_bHeader = bHeader ? 1 : 0;
+        split.host.m_saveChoice = SaveFileChoice{Pieces("Merge.bat"), "Merge.bat"};
+        split.engine.m_strFile = strSource;
+        split.engine.m_strFolder = Pieces();
+        split.engine.m_nSize = nPreset;
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+        EXPECT_EQ(split.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+        return strSource;
+    }
+
+    std::vector<PieceHeader> ReadBatch(const std::string& strBatch) {
+        File file;
+        EXPECT_TRUE(file.Open(strBatch, File::modeRead | File::shareDenyWrite));
+        TextLineReader reader(file);
+        std::string strLine;
+        reader.ReadString(strLine);
+        reader.ReadString(strLine);
+        return ReadMergeBatch(reader);
+    }
+
+    void Merge(const std::string& strBatch, const std::string& strFolder) {
+        const std::vector<PieceHeader> headers = ReadBatch(strBatch);
+        job.engine.m_strFile = strBatch;
+        job.engine.m_strFolder = strFolder;
+        job.engine.MergeFromBatch(headers);
+    }
+
+    TempDir dir;
+    ScriptedJob job;
+};
+
+TEST_F(MergeFromBatchTest, ThreePlainPiecesOfSetupExe) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(job.host.m_progress.IsOpen());
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
+    EXPECT_EQ(status.m_mtime, kMtime);
+    EXPECT_EQ(status.m_atime, kAtime);
+    EXPECT_EQ(status.m_attribute, 0x21);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+    EXPECT_EQ(
+        job.host.m_progress.m_statusLines,
+        (std::vector<std::string>{
+            "結合中！ (1個目)  残り" + std::to_string(kSetupSize) + "ﾊﾞｲﾄ",
+            "結合中！ (2個目)  残り" + std::to_string(kSetupSize - kFloppy144) + "ﾊﾞｲﾄ",
+            "結合中！ (3個目)  残り" + std::to_string(kSetupSize - 2 * kFloppy144) + "ﾊﾞｲﾄ"}));
+}
+
+TEST_F(MergeFromBatchTest, PiecesComeFromBesideTheBatchFileWhateverTheDestination) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    // Decoys of the same names in the destination and in the current folder.
+    for (const char* pszName : {"setup001.VRN", "setup002.VRN", "setup003.VRN"}) {
+        WriteFileBytes(Dest(pszName), "decoy");
+    }
+    const fs::path former = fs::current_path();
+    fs::current_path(Dest());
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    fs::current_path(former);
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+}
+
+TEST_F(MergeFromBatchTest, HandEditedCopyLinesDoNotMatter) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    std::string strBatch = ReadFileBytes(Pieces("Merge.bat"));
+    for (std::size_t n = strBatch.find("setup002.VRN"); n != std::string::npos;
+         n = strBatch.find("setup002.VRN")) {
+        strBatch.replace(n, 12, "other002.VRN");
+    }
+    WriteFileBytes(Pieces("Merge.bat"), strBatch);
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+}
+
+TEST_F(MergeFromBatchTest, MissingOnlyPieceIsAskedForUntilTheStopIsConfirmed) {
+    SplitSource("data.bin", 5000, false, 0);
+    fs::remove(Pieces("data001.VRN"));
+    job.host.Answer(IDOK);
+    job.host.Answer(IDOK);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDNO);
+    job.host.Answer(IDCANCEL);
+    job.host.Answer(IDYES);
+    Merge(Pieces("Merge.bat"), Dest());
+    const std::string strMedium = Medium(Pieces("data001.VRN"));
+    EXPECT_EQ(job.Texts(),
+              (std::vector<std::string>{strMedium, strMedium, strMedium, "中断してよろしいですか？",
+                                        strMedium, "中断してよろしいですか？"}));
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONINFORMATION);
+    EXPECT_EQ(fs::file_size(Dest("data.bin")), 0u);
+}
+
+TEST_F(MergeFromBatchTest, WrongContentOfTheRightSizeIsCopiedWithoutComplaint) {
+    SplitSource("setup.exe", kSetupSize);
+    WriteFileBytes(Pieces("setup002.VRN"), PatternBytes(kFloppy144, 99));
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")).substr(kFloppy144, kFloppy144),
+                          PatternBytes(kFloppy144, 99)));
+}
+
+TEST_F(MergeFromBatchTest, PiecesWithHeadersAreNotReportedAsSuccess) {
+    SplitSource("setup.exe", kSetupSize, true);
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{
+                               "結合したファイルのサイズが元のファイルと一致しません。\n" +
+                               Dest("setup.exe") + "\n分割されたファイルを確認して下さい。"});
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, kStop);
+    EXPECT_EQ(fs::file_size(Dest("setup.exe")), kSetupSize + 47 + 13 + 13);  // kept
+}
+
+TEST_F(MergeFromBatchTest, NoDescriptionOrADamagedOneIsRefused) {
+    PieceHeader bad;
+    bad.m_nPiece = 1;
+    bad.m_strName = "x.bin";
+    bad.m_size = 10;
+    PieceHeader scheme = bad;
+    scheme.m_nScheme = 4;
+    PieceHeader name = bad;
+    name.m_strName = "../x.bin";
+    for (const std::vector<PieceHeader>& headers :
+         {std::vector<PieceHeader>{}, std::vector<PieceHeader>{scheme},
+          std::vector<PieceHeader>{name}}) {
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces("Merge.bat");
+        one.engine.m_strFolder = Dest();
+        one.engine.MergeFromBatch(headers);
+        EXPECT_EQ(one.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+    }
+    EXPECT_TRUE(fs::is_empty(Dest()));
+}
+
+TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
+    // Unchanged names merged into the batch file's folder: piece 1 is the destination.
+    SplitSource("setup.exe", 5000, false, 0);
+    std::string strBatch = ReadFileBytes(Pieces("Merge.bat"));
+    strBatch.replace(strBatch.find("\r\nrem 0\r\n"), 9, "\r\nrem 3\r\n");
+    WriteFileBytes(Pieces("Merge.bat"), strBatch);
+    WriteFileBytes(Pieces("setup.exe"), "piece one");
+    // A description whose file is called Merge.bat, merged beside its own batch file.
+    PieceHeader self;
+    self.m_nPiece = 1;
+    self.m_strName = "Merge.bat";
+    self.m_size = 10;
+    struct Case {
+        std::vector<PieceHeader> headers;
+        std::string strTarget;
+    };
+    const std::vector<Case> cases = {
+        {ReadBatch(Pieces("Merge.bat")), Pieces("setup.exe")},
+        {{self}, Pieces("Merge.bat")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strTarget);
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces("Merge.bat");
+        one.engine.m_strFolder = Pieces();
+        one.engine.MergeFromBatch(c.headers);
+        EXPECT_EQ(one.Texts(), std::vector<std::string>{
+                                   "結合先のファイル\n" + c.strTarget +
+                                   "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さ"
+                                   "い。"});
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+    }
+    EXPECT_EQ(ReadFileBytes(Pieces("Merge.bat")), strBatch);
+    EXPECT_EQ(ReadFileBytes(Pieces("setup.exe")), "piece one");
+}
+
+TEST_F(MergeFromBatchTest, PieceOfTwoGigabytesIsRefused) {
+    SplitSource("setup.exe", kSetupSize);
+    ASSERT_EQ(::truncate(Pieces("setup002.VRN").c_str(), std::int64_t{1} << 31), 0);
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    EXPECT_EQ(job.Texts(),
+              std::vector<std::string>{
+                  "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。"});
+    EXPECT_EQ(fs::file_size(Dest("setup.exe")), static_cast<std::uintmax_t>(kFloppy144));
+}
+
+}  // namespace
+}  // namespace vrn
