@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "platform/file.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeDir;
+using test::PatternBytes;
+using test::ReadFileBytes;
+using test::ScriptedHost;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr unsigned kStop = MB_OK | MB_ICONHAND;
+constexpr const char* kMergeDone = "ファイルの結合が終了しました。";
+constexpr const char* kFirstFailed =
+    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
+    "　・ファイルが存在しない、又は壊れている\n"
+    "　・Morvella で分割されたファイルではない\n"
+    "　・第１ファイルではない";
+
+// A main window whose controls hold the job: UpdateData(true) copies them into the members.
+class ControlsHost : public CEngineHost {
+  public:
+    ControlsHost(ScriptedHost& host, AppOptions& options)
+        : CEngineHost(host, host.m_progress, options) {}
+
+    int m_nControlOperation = 0;
+    int m_nControlSize = 1;
+    std::string m_strControlFile;
+    std::string m_strControlFolder;
+    int m_nUpdates = 0;
+
+  protected:
+    void UpdateData(bool bSaveAndValidate) override {
+        ASSERT_TRUE(bSaveAndValidate);
+        ++m_nUpdates;
+        m_nOperation = m_nControlOperation;
+        m_nSize = m_nControlSize;
+        m_strFile = m_strControlFile;
+        m_strFolder = m_strControlFolder;
+    }
+};
+
+struct Window {
+    ScriptedHost host;
+    AppOptions options;
+    ControlsHost dialog{host, options};
+
+    void Start(int nOperation, const std::string& strFile, const std::string& strFolder) {
+        dialog.m_nControlOperation = nOperation;
+        dialog.m_strControlFile = strFile;
+        dialog.m_strControlFolder = strFolder;
+        dialog.OnStart();
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : host.m_boxes) {
+            texts.push_back(box.m_strText);
+        }
+        return texts;
+    }
+    // The progress window is gone and the main window enabled again.
+    bool Settled() const { return !host.m_progress.IsOpen() && host.m_progress.m_bOwnerEnabled; }
+};
+
+class JobLauncherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDir(dir / "pieces");
+        MakeDir(dir / "dest");
+    }
+
+    // setup.exe in three plain pieces with Merge.bat beside them.
+    void SplitPlain() {
+        WriteFileBytes(dir / "setup.exe", PatternBytes(2 * 1457664 + 5000, 21));
+        Window split;
+        split.options.m_bHeader = 0;
+        split.host.m_saveChoice = SaveFileChoice{dir / "pieces/Merge.bat", "Merge.bat"};
+        split.host.Answer(IDOK);
+        split.Start(0, dir / "setup.exe", dir / "pieces");
+        ASSERT_EQ(split.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+        ASSERT_TRUE(split.Settled());
+    }
+
+    TempDir dir;
+};
+
+TEST_F(JobLauncherTest, EmptyFieldsAreRefusedSourceFirst) {
+    struct Case {
+        int nOperation;
+        std::string strFile;
+        std::string strFolder;
+        std::string strText;
+    };
+    const std::vector<Case> cases = {
+        {0, "", "", "分割するファイルを入力してください。"},
+        {0, "", "/tmp", "分割するファイルを入力してください。"},
+        {0, "a.bin", "", "分割先を入力してください。"},
+        {1, "", "", "結合する第１ファイルを入力してください。"},
+        {1, "a.VRN", "", "結合先を入力してください。"},
+        // Neither radio button: the merge texts.
+        {-1, "", "", "結合する第１ファイルを入力してください。"},
+        {-1, "a.VRN", "", "結合先を入力してください。"},
+        {2, "a.VRN", "/tmp", "動作の項目値が異常です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strText);
+        Window window;
+        window.host.Answer(IDOK);
+        window.Start(c.nOperation, c.strFile, c.strFolder);
+        EXPECT_EQ(window.dialog.m_nUpdates, 1);
+        ASSERT_EQ(window.Texts(), std::vector<std::string>{c.strText});
+        EXPECT_EQ(window.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(window.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(window.host.m_progress.m_nOpenCount, 0);
+        EXPECT_TRUE(window.Settled());
+    }
+}
+
+TEST_F(JobLauncherTest, BatchFileOfOursInAnyLetterCaseRunsTheBatchMerge) {
+    SplitPlain();
+    fs::rename(dir / "pieces/Merge.bat", dir / "pieces/MERGE.BAT");
+    Window window;
+    window.host.Answer(IDOK);
+    window.Start(1, dir / "pieces/MERGE.BAT", dir / "dest");
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{kMergeDone});
+    EXPECT_EQ(ReadFileBytes(dir / "dest/setup.exe"), ReadFileBytes(dir / "setup.exe"));
+    EXPECT_TRUE(window.Settled());
+}
+
+TEST_F(JobLauncherTest, OtherFilesGoToTheHeaderDrivenMerge) {
+    SplitPlain();
+    std::string strBatch = ReadFileBytes(dir / "pieces/Merge.bat");
+    // The marker in capitals, and a batch file whose extension is .001.
+    std::string strUpper = strBatch;
+    strUpper.replace(strUpper.find("rem Morvella"), 3, "REM");
+    WriteFileBytes(dir / "pieces/upper.bat", strUpper);
+    WriteFileBytes(dir / "pieces/pieces.bat.001", strBatch);
+    for (const char* pszName : {"upper.bat", "pieces.bat.001"}) {
+        SCOPED_TRACE(pszName);
+        Window window;
+        window.host.Answer(IDOK);
+        window.Start(1, dir / ("pieces/" + std::string(pszName)), dir / "dest");
+        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstFailed});
+        EXPECT_TRUE(window.Settled());
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+}
+
+TEST_F(JobLauncherTest, BatchFileHeldByAnotherProgramCannotBeOpened) {
+    SplitPlain();
+    File holder;
+    ASSERT_TRUE(holder.Open(dir / "pieces/Merge.bat", File::modeReadWrite | File::shareExclusive));
+    Window window;
+    window.host.Answer(IDOK);
+    window.Start(1, dir / "pieces/Merge.bat", dir / "dest");
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{"ファイルのオープンに失敗しました。"});
+    EXPECT_EQ(window.host.m_progress.m_nOpenCount, 0);
+    EXPECT_TRUE(window.Settled());
+}
+
+TEST_F(JobLauncherTest, DamagedDescriptionIsAReadFailure) {
+    WriteFileBytes(dir / "pieces/bad.bat", "@echo off\r\nrem Morvella\r\nrem 0\r\nrem 0\r\n");
+    Window window;
+    window.host.Answer(IDOK);
+    window.Start(1, dir / "pieces/bad.bat", dir / "dest");
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+    EXPECT_TRUE(window.Settled());
+}
+
+// Whatever way an engine ends, the launcher leaves no progress window and an enabled window.
+TEST_F(JobLauncherTest, EveryEngineEndsWithTheWindowClosedAndTheOwnerEnabled) {
+    SplitPlain();
+    MakeDir(dir / "folder.bin");
+    {
+        // The split stops with the progress window open: a folder cannot be opened.
+        Window window;
+        window.dialog.m_nControlSize = 0;
+        window.host.Answer(IDOK);
+        window.Start(0, dir / "folder.bin", dir / "dest");
+        EXPECT_EQ(window.Texts(),
+                  std::vector<std::string>{"分割するファイルがオープンできません。"});
+        EXPECT_TRUE(window.host.m_progressOpenAtBox[0]);
+        EXPECT_TRUE(window.Settled());
+    }
+    {
+        // The batch merge stops on a missing piece.
+        fs::rename(dir / "pieces/setup002.VRN", dir / "setup002.VRN");
+        Window window;
+        window.host.Answer(IDCANCEL);
+        window.host.Answer(IDYES);
+        window.Start(1, dir / "pieces/Merge.bat", dir / "dest");
+        EXPECT_EQ(window.host.m_boxes.size(), 2u);
+        EXPECT_TRUE(window.host.m_progressOpenAtBox[0]);
+        EXPECT_TRUE(window.Settled());
+        fs::rename(dir / "setup002.VRN", dir / "pieces/setup002.VRN");
+    }
+    {
+        // A header-driven merge that stops at its first step.
+        Window window;
+        window.host.Answer(IDOK);
+        window.Start(1, dir / "pieces/setup001.VRN", dir / "dest");
+        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstFailed});
+        EXPECT_TRUE(window.Settled());
+    }
+    {
+        // A split with headers, then its merge, both to the end.
+        Window split;
+        split.options.m_bMakeBatch = 0;
+        split.host.Answer(IDOK);
+        split.Start(0, dir / "setup.exe", dir / "dest");
+        EXPECT_TRUE(split.Settled());
+        MakeDir(dir / "rebuilt");
+        Window merge;
+        merge.host.Answer(IDOK);
+        merge.Start(1, dir / "dest/setup001.VRN", dir / "rebuilt");
+        EXPECT_EQ(merge.Texts(), std::vector<std::string>{kMergeDone});
+        EXPECT_TRUE(merge.Settled());
+        EXPECT_EQ(ReadFileBytes(dir / "rebuilt/setup.exe"), ReadFileBytes(dir / "setup.exe"));
+    }
+}
+
+}  // namespace
+}  // namespace vrn
