@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
     libcli11-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <string>
 
-class QComboBox;
 class QEvent;
 class QMimeData;
 

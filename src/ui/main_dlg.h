@@ -57,6 +57,8 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     std::unique_ptr<QMenu> MakeContextMenu();
 
     bool IsJobRunning() const { return m_bJobRunning; }
+    // Esc and the close box; refused while a job runs.
+    void reject() override;
 
     CHistoryComboBox m_folderHistory;
     CHistoryComboBox m_fileHistory;
@@ -67,7 +69,6 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
   protected:
     void showEvent(QShowEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
-    void reject() override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
   private:

@@ -1,0 +1,44 @@
+// The desktop program vrn.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "ui/dialog_builder.h"
+#include "ui/message_box.h"
+#include "ui/splitter_app.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    // Answered on the terminal, before any window system is needed.
+    switch (vrn::FindTerminalRequest(args)) {
+        case vrn::TerminalRequest::Help:
+            std::fputs(vrn::UsageText().c_str(), stdout);
+            return 0;
+        case vrn::TerminalRequest::Version:
+            std::fputs(vrn::VersionText().c_str(), stdout);
+            return 0;
+        case vrn::TerminalRequest::None:
+            break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vrn"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Morvella"));
+    QApplication::setDesktopFileName(QStringLiteral("vrn"));
+    // Message boxes and choosers use the dialogs' Japanese font too.
+    QApplication::setFont(vrn::ui::DialogFont(9));
+    if (!vrn::ui::InstallJapaneseTranslation(app)) {
+        std::fputs("vrn: Qt's Japanese translation (qtbase_ja) was not found\n", stderr);
+    }
+
+    vrn::ui::CSplitterApp splitter(args);
+    // For the desktop smoke test: close the main dialog after this many milliseconds.
+    if (const char* pszQuit = std::getenv("VRN_SMOKE_QUIT_MS")) {
+        splitter.SetQuitAfterMs(std::atoi(pszQuit));
+    }
+    return splitter.Run();
+}

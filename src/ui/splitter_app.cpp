@@ -1,0 +1,74 @@
+#include "ui/splitter_app.h"
+
+#include <QTimer>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/window_services.h"
+#include "ui/command_help_dlg.h"
+#include "ui/main_dlg.h"
+
+namespace vrn::ui {
+
+namespace {
+
+// The profile's folder may not exist yet on a fresh account (or a new XDG_CONFIG_HOME).
+// Failing here only means that the profile cannot be written, which stays silent.
+void MakeProfileFolder(const std::string& strProfilePath) {
+    const std::filesystem::path folder = std::filesystem::path(strProfilePath).parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+}
+
+}  // namespace
+
+CSplitterApp::CSplitterApp(std::vector<std::string> args, std::string strProfilePath)
+    : m_args(std::move(args)), m_profile(std::move(strProfilePath)) {}
+
+int CSplitterApp::Run() {
+    InitInstance();
+    return ExitInstance();
+}
+
+bool CSplitterApp::InitInstance() {
+    ParseCommandLine(m_args, m_cmdInfo);
+
+    if (m_cmdInfo.m_bHelp) {
+        CCommandHelpDlg help;
+        if (help.DoModal() != IDOK) {
+            return false;  // nothing read, nothing written
+        }
+    }
+
+    m_options = ReadAppOptions(m_profile);
+    m_bOptionsRead = true;
+    MakeProfileFolder(m_profile.Path());
+
+    {
+        CMainDlg dlg(m_options, m_profile);
+        dlg.m_nOperation = m_cmdInfo.m_nOperation;
+        dlg.m_nSize = m_cmdInfo.m_nSize;
+        dlg.m_strFile = m_cmdInfo.m_strFile;
+        dlg.m_strFolder = m_cmdInfo.m_strFolder;
+        if (m_nQuitAfterMs > 0) {
+            QTimer::singleShot(m_nQuitAfterMs, &dlg, [&dlg] {
+                if (!dlg.IsJobRunning()) {
+                    dlg.reject();
+                }
+            });
+        }
+        dlg.DoModal();
+    }  // the histories are written as the dialog goes
+    return false;
+}
+
+int CSplitterApp::ExitInstance() {
+    if (m_bOptionsRead) {
+        WriteAppOptions(m_profile, m_options);
+    }
+    return 0;
+}
+
+}  // namespace vrn::ui

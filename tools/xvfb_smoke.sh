@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the desktop program on a virtual X display (a real X window, platform xcb), waits
+# until its main dialog is on the screen, lets it close itself and checks a clean exit 0 with
+# the profile written. Also checks that --help and --version need no display at all.
+# Usage: tools/xvfb_smoke.sh <path-to-vrn>
+set -euo pipefail
+vrn=$(realpath "${1:?usage: tools/xvfb_smoke.sh <path-to-vrn>}")
+for tool in xvfb-run xwininfo; do
+    command -v "$tool" >/dev/null || { echo "xvfb_smoke: $tool is missing (tools/deps.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+
+env -u DISPLAY -u WAYLAND_DISPLAY "$vrn" --version | grep -q "Morvella Version 1.41"
+env -u DISPLAY -u WAYLAND_DISPLAY "$vrn" --help | grep -q "\[File\] \[Folder\]"
+
+cat >"$work/session.sh" <<'SESSION'
+set -u
+vrn=$1
+QT_QPA_PLATFORM=xcb VRN_SMOKE_QUIT_MS=5000 "$vrn" &
+pid=$!
+shown=0
+for _ in $(seq 1 200); do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Morvella"'; then
+        shown=1
+        break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ "$shown" -ne 1 ]; then
+    echo "xvfb_smoke: the main dialog did not appear" >&2
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 1
+fi
+echo "xvfb_smoke: main dialog shown"
+wait "$pid"
+SESSION
+
+set +e
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$vrn"
+rc=$?
+set -e
+if [ "$rc" -ne 0 ]; then
+    echo "xvfb_smoke: vrn ended with $rc" >&2
+    exit 1
+fi
+if ! grep -q '^\[Option\]' "$XDG_CONFIG_HOME/VRN.INI"; then
+    echo "xvfb_smoke: the options were not written at the end" >&2
+    exit 1
+fi
+echo "xvfb_smoke: clean exit"
