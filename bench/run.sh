@@ -71,8 +71,10 @@ done
 fstype() { findmnt -n -o FSTYPE -T "$1" | head -n 1; }
 
 if [[ -z $CLI ]]; then
+    # g++ 12 at -O3 warns falsely about "literal" + std::string (GCC bug 105651); the warning
+    # stays on, it just does not stop the build.
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRN_BUILD_GUI=OFF \
-        >/dev/null
+        -DCMAKE_CXX_FLAGS="-Wno-error=restrict" >/dev/null
     ninja -C "$BUILD_DIR" vrn-cli >/dev/null
     CLI=$BUILD_DIR/src/cli/vrn-cli
 fi
