@@ -1,0 +1,227 @@
+// Jobs on a real small medium: a tmpfs of floppy size in a private mount namespace.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "support/scripted_host.h"
+#include "support/temp_dir.h"
+
+namespace vrn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Exists;
+using test::MakeDir;
+using test::PatternBytes;
+using test::ReadFileBytes;
+using test::ScriptedJob;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr const char* kSplitDone = "ファイルの分割が終了しました。";
+constexpr const char* kMergeDone = "ファイルの結合が終了しました。";
+constexpr const char* kChangeMedium = "分割先の媒体を交換して下さい。";
+
+::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
+    if (strActual == strExpected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t i = 0;
+    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
+        ++i;
+    }
+    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
+                                         << strExpected.size() << ", first difference at " << i;
+}
+
+class SmallMediumTest : public ::testing::Test {
+  protected:
+    // Once per process: mounts made afterwards stay inside this process.
+    static void SetUpTestSuite() {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            s_strWhyNot = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            s_strWhyNot = std::string("making / private: ") + std::strerror(errno);
+        }
+    }
+
+    void SetUp() override {
+        if (!s_strWhyNot.empty()) {
+            GTEST_SKIP() << "no private mount namespace here: " << s_strWhyNot;
+        }
+        MakeDir(dir / "src");
+        MakeDir(dir / "shelf");
+        MakeDir(dir / "rebuilt");
+    }
+
+    void TearDown() override {
+        if (m_bMounted) {
+            ::umount2(Medium().c_str(), MNT_DETACH);
+        }
+    }
+
+    // A tmpfs of the given size on dir/medium; FALSE (the test skipped) when not allowed.
+    bool MountMedium(const std::string& strSize) {
+        MakeDir(Medium());
+        const std::string strOptions = "size=" + strSize;
+        if (::mount("tmpfs", Medium().c_str(), "tmpfs", 0, strOptions.c_str()) != 0) {
+            const int nErrno = errno;
+            [nErrno] { GTEST_SKIP() << "mounting a tmpfs: " << std::strerror(nErrno); }();
+            return false;
+        }
+        m_bMounted = true;
+        return true;
+    }
+
+    std::string Medium(const std::string& strName = "") const {
+        return strName.empty() ? dir / "medium" : dir / ("medium/" + strName);
+    }
+
+    // Takes every file off the medium onto the shelf.
+    void EmptyMediumOntoShelf() {
+        for (const auto& entry : fs::directory_iterator(Medium())) {
+            fs::copy_file(entry.path(), dir / ("shelf/" + entry.path().filename().string()));
+            fs::remove(entry.path());
+        }
+    }
+
+    inline static std::string s_strWhyNot;
+    TempDir dir;
+    bool m_bMounted = false;
+};
+
+TEST_F(SmallMediumTest, AutomaticSizeFillsEachFloppyAndMergesBack) {
+    if (!MountMedium("1440k")) {
+        return;
+    }
+    const std::size_t nSize = 3 * 1024 * 1024;
+    const std::string strData = PatternBytes(nSize, 31);
+    WriteFileBytes(dir / "src/setup.exe", strData);
+
+    ScriptedJob split;
+    split.options.m_bMakeBatch = 0;
+    split.engine.m_strFile = dir / "src/setup.exe";
+    split.engine.m_strFolder = Medium();
+    split.engine.m_nSize = 0;
+    split.host.Answer(IDOK, [this] { EmptyMediumOntoShelf(); });
+    split.host.Answer(IDOK, [this] { EmptyMediumOntoShelf(); });
+    split.host.Answer(IDOK);
+    split.engine.SplitFile();
+    ASSERT_EQ(split.Texts(), (std::vector<std::string>{kChangeMedium, kChangeMedium, kSplitDone}));
+    EXPECT_EQ(split.host.m_boxes[0].m_strCaption, "情報");
+    EXPECT_EQ(split.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONINFORMATION);
+
+    // Every piece but the last filled the medium: 1440 KiB.
+    constexpr std::size_t kFloppy = 1440 * 1024;
+    EXPECT_EQ(fs::file_size(dir / "shelf/setup001.VRN"), kFloppy);
+    EXPECT_EQ(fs::file_size(dir / "shelf/setup002.VRN"), kFloppy);
+    const std::size_t nLast = nSize - (kFloppy - 47) - (kFloppy - 13);
+    EXPECT_EQ(fs::file_size(Medium("setup003.VRN")), nLast + 13);
+    EXPECT_EQ(split.host.m_progress.m_statusLines,
+              (std::vector<std::string>{
+                  "分割中！ (1個目)  残り" + std::to_string(nSize) + "ﾊﾞｲﾄ",
+                  "分割中！ (2個目)  残り" + std::to_string(nSize - (kFloppy - 47)) + "ﾊﾞｲﾄ",
+                  "分割中！ (3個目)  残り" + std::to_string(nLast) + "ﾊﾞｲﾄ"}));
+
+    // Merge from the media: the last piece is still in the drive, so put piece 1 in first.
+    EmptyMediumOntoShelf();
+    auto load = [this](int k) {
+        for (const auto& entry : fs::directory_iterator(Medium())) {
+            fs::remove(entry.path());
+        }
+        const std::string strName = "setup00" + std::to_string(k) + ".VRN";
+        fs::copy_file(dir / ("shelf/" + strName), Medium(strName));
+    };
+    load(1);
+    ScriptedJob merge;
+    merge.engine.m_strFile = Medium("setup001.VRN");
+    merge.engine.m_strFolder = dir / "rebuilt";
+    merge.host.Answer(IDOK, [load] { load(2); });
+    merge.host.Answer(IDOK, [load] { load(3); });
+    merge.host.Answer(IDOK);
+    merge.engine.MergeFromHeader();
+    const auto medium = [this](int k) {
+        return "ファイル " + Medium("setup00" + std::to_string(k) + ".VRN") +
+               "\nが入っている媒体に交換してください。";
+    };
+    EXPECT_EQ(merge.Texts(), (std::vector<std::string>{medium(2), medium(3), kMergeDone}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(dir / "rebuilt/setup.exe"), strData));
+}
+
+TEST_F(SmallMediumTest, FullMediumInTheMiddleOfAFixedPiece) {
+    if (!MountMedium("512k")) {
+        return;
+    }
+    const std::string strData = PatternBytes(2 * 1457664, 32);
+    WriteFileBytes(dir / "src/setup.exe", strData);
+    for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
+        SCOPED_TRACE(method == CopyMethod::Kernel ? "kernel" : "buffer");
+        for (const auto& entry : fs::directory_iterator(Medium())) {
+            fs::remove(entry.path());
+        }
+        ScriptedJob split;
+        split.engine.SetCopyMethod(method);
+        split.options.m_bMakeBatch = 1;
+        split.engine.m_strFile = dir / "src/setup.exe";
+        split.engine.m_strFolder = Medium();
+        split.engine.m_nSize = 1;
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+        ASSERT_EQ(split.Texts(),
+                  std::vector<std::string>{"ファイルコピー中にエラーが発生しました。"});
+        EXPECT_EQ(split.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(split.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONHAND);
+        // The partial piece stays, as far as it got; nothing else was written.
+        const std::string strPiece = ReadFileBytes(Medium("setup001.VRN"));
+        EXPECT_GT(strPiece.size(), 47u);
+        EXPECT_LE(strPiece.size(), 512u * 1024u);
+        EXPECT_TRUE(SameBytes(strPiece.substr(47), strData.substr(0, strPiece.size() - 47)));
+        EXPECT_FALSE(Exists(Medium("setup002.VRN")));
+        EXPECT_TRUE(split.host.m_saveRequests.empty());
+        EXPECT_TRUE(SameBytes(ReadFileBytes(dir / "src/setup.exe"), strData));
+    }
+}
+
+TEST_F(SmallMediumTest, NoRoomForAHeaderAndOneByteAsksForRetry) {
+    if (!MountMedium("64k")) {
+        return;
+    }
+    // Fill the medium to the last byte.
+    {
+        std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        const std::string strBlock(4096, 'x');
+        while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
+               std::fflush(pFile) == 0) {
+        }
+        std::fclose(pFile);
+    }
+    WriteFileBytes(dir / "src/data.bin", PatternBytes(10000, 33));
+    ScriptedJob split;
+    split.options.m_bMakeBatch = 0;
+    split.engine.m_strFile = dir / "src/data.bin";
+    split.engine.m_strFolder = Medium();
+    split.engine.m_nSize = 0;
+    split.host.Answer(IDRETRY);
+    split.host.Answer(IDRETRY, [this] { fs::remove(Medium("filler")); });
+    split.host.Answer(IDOK);
+    split.engine.SplitFile();
+    const std::string strFull =
+        "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
+    EXPECT_EQ(split.Texts(), (std::vector<std::string>{strFull, strFull, kSplitDone}));
+    EXPECT_EQ(split.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Medium("data001.VRN")).substr(46),
+                          ReadFileBytes(dir / "src/data.bin")));
+}
+
+}  // namespace
+}  // namespace vrn
