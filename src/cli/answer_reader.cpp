@@ -1,0 +1,153 @@
+#include "cli/answer_reader.h"
+
+#include <array>
+
+#include "cli/interrupt_request.h"
+#include "cli/line_reader.h"
+#include "cli/terminal_output.h"
+#include "platform/window_services.h"
+
+namespace vrn::cli {
+
+namespace {
+
+constexpr std::string_view kStopQuestion = "中断してよろしいですか？";
+
+constexpr std::array kOkCancel{BoxChoice{'o', "OK", IDOK}, BoxChoice{'c', "キャンセル", IDCANCEL}};
+constexpr std::array kYesNo{BoxChoice{'y', "はい", IDYES}, BoxChoice{'n', "いいえ", IDNO}};
+constexpr std::array kRetryCancel{BoxChoice{'r', "再試行", IDRETRY},
+                                  BoxChoice{'c', "キャンセル", IDCANCEL}};
+
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r";
+    const auto nFirst = text.find_first_not_of(kBlank);
+    if (nFirst == std::string_view::npos) {
+        return {};
+    }
+    const auto nLast = text.find_last_not_of(kBlank);
+    return text.substr(nFirst, nLast - nFirst + 1);
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view LabelOf(std::span<const BoxChoice> choices, int nAnswer) {
+    for (const BoxChoice& choice : choices) {
+        if (choice.nAnswer == nAnswer) {
+            return choice.label;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const BoxChoice> ChoicesOf(unsigned nStyle) {
+    switch (nStyle & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return kOkCancel;
+        case MB_YESNO:
+            return kYesNo;
+        case MB_RETRYCANCEL:
+            return kRetryCancel;
+        default:
+            return {};
+    }
+}
+
+int StopAnswer(std::string_view text, unsigned nStyle) {
+    switch (nStyle & MB_TYPEMASK) {
+        case MB_YESNO:
+            return text == kStopQuestion ? IDYES : IDNO;
+        case MB_OKCANCEL:
+        case MB_RETRYCANCEL:
+            return IDCANCEL;
+        default:
+            return IDOK;
+    }
+}
+
+std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line) {
+    const std::string_view answer = Trim(line);
+    if (choices.empty()) {
+        return std::nullopt;
+    }
+    if (answer.empty()) {
+        return choices.front().nAnswer;
+    }
+    if (answer.size() == 1) {
+        for (const BoxChoice& choice : choices) {
+            if (Lower(answer[0]) == choice.cKey) {
+                return choice.nAnswer;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string PromptFor(std::span<const BoxChoice> choices) {
+    std::string prompt;
+    for (const BoxChoice& choice : choices) {
+        if (!prompt.empty()) {
+            prompt += " / ";
+        }
+        prompt += choice.cKey;
+        prompt += " = ";
+        prompt += choice.label;
+    }
+    if (!choices.empty()) {
+        prompt += " (Enter: ";
+        prompt += choices.front().label;
+        prompt += ")";
+    }
+    prompt += " > ";
+    return prompt;
+}
+
+AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output)
+    : m_lines(lines), m_output(output) {}
+
+int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
+    const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
+    if (choices.empty()) {
+        return IDOK;
+    }
+    // A press from here on answers this question; one before it is a Cancel request for the
+    // job.
+    const unsigned nPressesBefore = InterruptCount();
+    const std::string prompt = PromptFor(choices);
+    std::string line;
+    for (;;) {
+        m_output.Write(prompt);
+        switch (m_lines.ReadLine(line, nPressesBefore)) {
+            case LineReader::Result::Line:
+                // The answer goes into the transcript unless the terminal has just shown it.
+                if (!m_lines.IsTerminal() || !m_output.IsTerminal()) {
+                    m_output.Write(std::string(Trim(line)) + "\n");
+                }
+                if (const std::optional<int> nAnswer = MatchAnswer(choices, line)) {
+                    return *nAnswer;
+                }
+                break;
+            case LineReader::Result::End: {
+                const int nAnswer = StopAnswer(text, nStyle);
+                m_output.Write(std::string(LabelOf(choices, nAnswer)) + " (入力の終わり)\n");
+                return nAnswer;
+            }
+            case LineReader::Result::Interrupted: {
+                const int nAnswer = StopAnswer(text, nStyle);
+                m_output.Write(std::string(LabelOf(choices, nAnswer)) + " (Ctrl+C)\n");
+                return nAnswer;
+            }
+        }
+        std::string hint;
+        for (const BoxChoice& choice : choices) {
+            hint += hint.empty() ? "" : " か ";
+            hint += choice.cKey;
+        }
+        m_output.Write(hint + " を入力してください。\n");
+    }
+}
+
+}  // namespace vrn::cli

@@ -1,0 +1,119 @@
+#include "cli/command_options.h"
+
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <string_view>
+
+namespace vrn::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "使用方法:\n"
+    "  vrn-cli split [--size N] [--naming N] [--no-header] [--batch | --batch-file NAME]"
+    " FILE FOLDER\n"
+    "  vrn-cli merge FILE FOLDER\n"
+    "  vrn-cli --help | --version\n"
+    "\n"
+    "split: FILE を分割して FOLDER に置きます。\n"
+    "  --size N           分割サイズ: 0 自動 (既定), 1 1.44MB ﾌﾛｯﾋﾟｰ, 2 1.2MB ﾌﾛｯﾋﾟｰ,\n"
+    "                     3 720KB ﾌﾛｯﾋﾟｰ, 4 3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)\n"
+    "  --naming N         分割時のﾌｧｲﾙ名: 0 ﾌｧｲﾙ名+連番.VRN (既定), 1 ﾌｧｲﾙ名+連番.拡張子,\n"
+    "                     2 ﾌｧｲﾙ名.連番, 3 変更なし\n"
+    "  --no-header        分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付けない\n"
+    "  --batch            結合用ﾊﾞｯﾁﾌｧｲﾙ Merge.bat を FOLDER に作る\n"
+    "  --batch-file NAME  結合用ﾊﾞｯﾁﾌｧｲﾙを NAME で作る (拡張子がなければ .bat)\n"
+    "                     ﾊﾞｯﾁﾌｧｲﾙは --no-header と --naming 0-2 のときだけ作れます。\n"
+    "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
+    "\n"
+    "質問には y (はい), n (いいえ), o (OK), c (キャンセル), r (再試行) で答えます。\n"
+    "空行は最初の選択肢です。入力が終わると、処理を止める答えを選びます。\n"
+    "Ctrl+C は処理中ならキャンセルの要求になります。\n"
+    "終了コード: 0 完了, 1 中止または失敗, 2 引数の誤り\n";
+
+void WriteText(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+ExitNow UsageError(std::string_view message) {
+    std::string text = "vrn-cli: ";
+    text += message;
+    text += "\n\n";
+    text += kUsage;
+    WriteText(STDERR_FILENO, text);
+    return ExitNow{kExitUsage};
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return kUsage;
+}
+
+std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App app{"Morvella", "vrn-cli"};
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("vrn-cli ") + VRN_VERSION_TEXT);
+    app.require_subcommand(1);
+
+    JobRequest job;
+    bool bNoHeader = false;
+    bool bBatch = false;
+    std::string strBatchFile;
+
+    CLI::App* split = app.add_subcommand("split");
+    split->set_help_flag("-h,--help");
+    split->add_option("--size", job.m_nSize)->check(CLI::Range(0, 4));
+    split->add_option("--naming", job.m_options.m_nNaming)->check(CLI::Range(0, 3));
+    split->add_flag("--no-header", bNoHeader);
+    CLI::Option* batchFlag = split->add_flag("--batch", bBatch);
+    CLI::Option* batchFile = split->add_option("--batch-file", strBatchFile);
+    batchFlag->excludes(batchFile);
+    split->add_option("FILE", job.m_strFile)->required();
+    split->add_option("FOLDER", job.m_strFolder)->required();
+
+    CLI::App* merge = app.add_subcommand("merge");
+    merge->set_help_flag("-h,--help");
+    merge->add_option("FILE", job.m_strFile)->required();
+    merge->add_option("FOLDER", job.m_strFolder)->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        WriteText(STDOUT_FILENO, kUsage);
+        return ExitNow{kExitDone};
+    } catch (const CLI::CallForAllHelp&) {
+        WriteText(STDOUT_FILENO, kUsage);
+        return ExitNow{kExitDone};
+    } catch (const CLI::CallForVersion& e) {
+        WriteText(STDOUT_FILENO, std::string(e.what()) + "\n");
+        return ExitNow{kExitDone};
+    } catch (const CLI::ParseError& e) {
+        return UsageError(std::string("引数が正しくありません。(") + e.what() + ")");
+    }
+
+    job.m_nOperation = merge->parsed() ? 1 : 0;
+    job.m_options.m_bHeader = bNoHeader ? 0 : 1;
+    const bool bMakeBatch = bBatch || batchFile->count() > 0;
+    job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
+    job.m_strBatchName = strBatchFile;
+    if (bMakeBatch && (job.m_options.m_bHeader != 0 || job.m_options.m_nNaming == 3)) {
+        // The script joins whole pieces: with headers, or with every piece under one name, the
+        // file it would build is not the one that was split.
+        return UsageError(
+            "結合用ﾊﾞｯﾁﾌｧｲﾙは --no-header を付け、--naming が 0-2 のときだけ作れます。");
+    }
+    if (batchFile->count() > 0 && strBatchFile.empty()) {
+        return UsageError("--batch-file にﾌｧｲﾙ名を指定してください。");
+    }
+    return job;
+}
+
+}  // namespace vrn::cli

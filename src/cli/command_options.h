@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "app/app_options.h"
+
+namespace vrn::cli {
+
+// A job as the command line asks for it.
+struct JobRequest {
+    int m_nOperation = 0;  // 0 split, 1 merge
+    int m_nSize = 0;       // size preset index 0-4
+    std::string m_strFile;
+    std::string m_strFolder;
+    AppOptions m_options;        // from the command line alone, never from the profile
+    std::string m_strBatchName;  // the batch file's name, empty for "Merge.bat"
+};
+
+// The program ends at once with this status, its text already written.
+struct ExitNow {
+    int m_nStatus;
+};
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitStopped = 1;
+inline constexpr int kExitUsage = 2;
+
+// Parses the arguments; --help, --version and usage errors are answered here (usage errors on
+// standard error with the usage text, status 2).
+std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv);
+
+// The usage text shown by --help and after a usage error.
+const char* UsageText();
+
+}  // namespace vrn::cli

@@ -1,0 +1,77 @@
+// vrn-cli: the split and merge engines in a terminal, for scripts, servers and tests.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+#include <variant>
+
+#include "app/engine_host.h"
+#include "cli/answer_reader.h"
+#include "cli/command_options.h"
+#include "cli/line_reader.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_progress.h"
+#include "cli/terminal_services.h"
+#include "platform/current_dir.h"
+
+namespace {
+
+// A standard descriptor that was not open would be taken by the first file the job opens, and
+// answers would then be read from a piece.
+void OpenMissingStandardFiles() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            const int nNull = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (nNull >= 0 && nNull != fd) {
+                ::dup2(nNull, fd);
+                ::close(nNull);
+            }
+        }
+    }
+}
+
+bool IsCompletion(const std::string& strText) {
+    return strText == "ファイルの分割が終了しました。" ||
+           strText == "ファイルの結合が終了しました。";
+}
+
+int RunJob(const vrn::cli::JobRequest& request) {
+    using namespace vrn::cli;
+    TerminalOutput output(STDERR_FILENO);
+    LineReader lines(STDIN_FILENO);
+    AnswerReader answers(lines, output);
+    TerminalServices services(output, answers, request.m_strBatchName,
+                              vrn::GetCurrentDir().value_or(std::string()));
+    TerminalProgress progress(output);
+    vrn::AppOptions options = request.m_options;
+
+    vrn::CEngineHost host(services, progress, options);
+    host.m_nOperation = request.m_nOperation;
+    host.m_nSize = request.m_nSize;
+    host.m_strFile = request.m_strFile;
+    host.m_strFolder = request.m_strFolder;
+    try {
+        host.OnStart();
+    } catch (const std::exception& e) {
+        progress.DestroyWindow();
+        output.Write(std::string("ｴﾗｰ: ") + e.what() + "\n");
+        return kExitStopped;
+    }
+    progress.DestroyWindow();
+    return IsCompletion(services.LastText()) ? kExitDone : kExitStopped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that goes away must not kill a job half done; writes then just fail.
+    signal(SIGPIPE, SIG_IGN);
+    OpenMissingStandardFiles();
+    const auto parsed = vrn::cli::ParseCommandLine(argc, argv);
+    if (const auto* exitNow = std::get_if<vrn::cli::ExitNow>(&parsed)) {
+        return exitNow->m_nStatus;
+    }
+    return RunJob(std::get<vrn::cli::JobRequest>(parsed));
+}

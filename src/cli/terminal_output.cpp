@@ -1,0 +1,146 @@
+#include "cli/terminal_output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace vrn::cli {
+
+namespace {
+
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+// One UTF-8 sequence at the start of the text: its code point and length. A stray byte counts
+// as one character of its own.
+std::pair<char32_t, std::size_t> DecodeOne(std::string_view text) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    std::size_t nLength = 1;
+    char32_t code = b0;
+    if (b0 >= 0xC0 && b0 < 0xE0) {
+        nLength = 2;
+        code = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 < 0xF0) {
+        nLength = 3;
+        code = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 < 0xF8) {
+        nLength = 4;
+        code = b0 & 0x07;
+    } else {
+        return {b0, 1};
+    }
+    if (text.size() < nLength) {
+        return {b0, 1};
+    }
+    for (std::size_t i = 1; i < nLength; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) {
+            return {b0, 1};
+        }
+        code = (code << 6) | (b & 0x3F);
+    }
+    return {code, nLength};
+}
+
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int TerminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+}  // namespace
+
+int DisplayWidth(std::string_view text) {
+    int nWidth = 0;
+    while (!text.empty()) {
+        const auto [code, nLength] = DecodeOne(text);
+        nWidth += IsWide(code) ? 2 : 1;
+        text.remove_prefix(nLength);
+    }
+    return nWidth;
+}
+
+std::string_view FitToWidth(std::string_view text, int nColumns) {
+    std::size_t nBytes = 0;
+    int nWidth = 0;
+    while (nBytes < text.size()) {
+        const auto [code, nLength] = DecodeOne(text.substr(nBytes));
+        const int nCharWidth = IsWide(code) ? 2 : 1;
+        if (nWidth + nCharWidth > nColumns) {
+            break;
+        }
+        nWidth += nCharWidth;
+        nBytes += nLength;
+    }
+    return text.substr(0, nBytes);
+}
+
+TerminalOutput::TerminalOutput(int fd) : m_fd(fd), m_bTerminal(::isatty(fd) == 1) {}
+
+void TerminalOutput::Write(std::string_view text) {
+    EraseStatus();
+    WriteAll(text);
+}
+
+void TerminalOutput::SetStatus(std::string line) {
+    if (!m_bTerminal) {
+        return;
+    }
+    m_strStatus = std::move(line);
+    DrawStatus();
+}
+
+void TerminalOutput::ClearStatus() {
+    EraseStatus();
+    m_strStatus.clear();
+}
+
+void TerminalOutput::RedrawStatus() {
+    if (!m_bStatusShown && !m_strStatus.empty()) {
+        DrawStatus();
+    }
+}
+
+void TerminalOutput::DrawStatus() {
+    // A line wider than the terminal would wrap, and "\r" could no longer take it back.
+    const std::string_view fitted = FitToWidth(m_strStatus, TerminalColumns(m_fd) - 1);
+    std::string bytes = "\r";
+    bytes += fitted;
+    bytes += "\x1b[K";
+    WriteAll(bytes);
+    m_bStatusShown = true;
+}
+
+void TerminalOutput::EraseStatus() {
+    if (m_bStatusShown) {
+        WriteAll(kEraseLine);
+        m_bStatusShown = false;
+    }
+}
+
+void TerminalOutput::WriteAll(std::string_view bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // nobody is listening any more; the job goes on regardless
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace vrn::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vrn::cli {
+
+// Standard error, written unbuffered so every prompt is out before an answer is read. On a
+// terminal it also keeps one status line that is redrawn in place; any other text first takes
+// that line away.
+class TerminalOutput {
+  public:
+    explicit TerminalOutput(int fd);
+
+    bool IsTerminal() const { return m_bTerminal; }
+    void Write(std::string_view text);
+    // Shows the line in place of the previous one (on a terminal only).
+    void SetStatus(std::string line);
+    // Takes the status line off the screen and forgets it.
+    void ClearStatus();
+    // Draws the status line again after other text took it away.
+    void RedrawStatus();
+
+  private:
+    void WriteAll(std::string_view bytes) const;
+    void DrawStatus();
+    void EraseStatus();
+
+    int m_fd;
+    bool m_bTerminal;
+    std::string m_strStatus;
+    bool m_bStatusShown = false;
+};
+
+// Columns the UTF-8 text takes on a terminal (wide East Asian characters count two).
+int DisplayWidth(std::string_view text);
+// The longest start of the text that fits in nColumns, cut between characters.
+std::string_view FitToWidth(std::string_view text, int nColumns);
+
+}  // namespace vrn::cli

@@ -1,0 +1,58 @@
+#include "cli/terminal_services.h"
+
+#include "cli/answer_reader.h"
+#include "cli/terminal_output.h"
+#include "pieces/path_parts.h"
+#include "platform/file_status.h"
+
+namespace vrn::cli {
+
+TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers,
+                                   std::string strBatchName, std::string strStartDir)
+    : m_output(output),
+      m_answers(answers),
+      m_strBatchName(std::move(strBatchName)),
+      m_strStartDir(std::move(strStartDir)) {}
+
+int TerminalServices::MessageBox(const std::string& strText, const std::string& strCaption,
+                                 unsigned nStyle) {
+    m_strLastText = strText;
+    m_output.Write(strCaption + ": " + strText + "\n");
+    const int nAnswer = m_answers.Ask(strText, nStyle);
+    m_output.RedrawStatus();
+    return nAnswer;
+}
+
+std::optional<SaveFileChoice> TerminalServices::ChooseSaveFile(const SaveFileRequest& request) {
+    const std::string strName = m_strBatchName.empty() ? request.m_strFileName : m_strBatchName;
+    const std::string strPath = BatchFilePath(strName, request, m_strStartDir);
+    FileStatus status;
+    // A folder of that name is not replaced; creating the file then fails with its message.
+    if (GetStatus(strPath, status) && (status.m_attribute & kAttrDirectory) == 0) {
+        if (MessageBox(strPath + " は既に存在します。\n上書きしますか？", "確認",
+                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return std::nullopt;
+        }
+    }
+    return SaveFileChoice{strPath, ExtractPathPart(strPath, PART_FNAME | PART_EXT)};
+}
+
+std::string BatchFilePath(const std::string& strName, const SaveFileRequest& request,
+                          const std::string& strStartDir) {
+    std::string strFile = strName;
+    if (ExtractPathPart(strFile, PART_EXT).empty() && !request.m_strDefaultExt.empty()) {
+        strFile += "." + request.m_strDefaultExt;
+    }
+    if (strFile.starts_with('/')) {
+        return strFile;
+    }
+    // The writer may make the folder current while it asks; an absolute path means the same
+    // file either way.
+    std::string strFolder = request.m_strFolder;
+    if (!strFolder.starts_with('/') && !strStartDir.empty()) {
+        strFolder = JoinPath(strStartDir, strFolder);
+    }
+    return JoinPath(strFolder, strFile);
+}
+
+}  // namespace vrn::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/window_services.h"
+
+namespace vrn::cli {
+
+class AnswerReader;
+class TerminalOutput;
+
+// The main window's services on a terminal: every message box goes to standard error as
+// "caption: text", a question then reads its answer; the batch file's save chooser takes the
+// name from the command line instead of asking.
+class TerminalServices : public WindowServices {
+  public:
+    // strBatchName: the batch file's name from the command line, empty for the name offered.
+    // strStartDir: the folder relative destination folders were typed in.
+    TerminalServices(TerminalOutput& output, AnswerReader& answers, std::string strBatchName,
+                     std::string strStartDir);
+
+    int MessageBox(const std::string& strText, const std::string& strCaption,
+                   unsigned nStyle) override;
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
+
+    // The text of the last message box shown, empty before the first.
+    const std::string& LastText() const { return m_strLastText; }
+
+  private:
+    TerminalOutput& m_output;
+    AnswerReader& m_answers;
+    std::string m_strBatchName;
+    std::string m_strStartDir;
+    std::string m_strLastText;
+};
+
+// Where the batch file goes: the name with the default extension added when it has none, in
+// the request's folder unless absolute; relative folders are taken in strStartDir.
+std::string BatchFilePath(const std::string& strName, const SaveFileRequest& request,
+                          const std::string& strStartDir);
+
+}  // namespace vrn::cli

@@ -1,0 +1,163 @@
+// vrn-cli driven question by question, on a terminal, and with Ctrl+C.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "cli_files.h"
+#include "cli_process.h"
+
+namespace vrn::test {
+namespace {
+
+// Three pieces with headers of dir/src/data.bin in dir/pieces.
+void SplitThree(const TempDir& dir) {
+    MakeDir(dir / "src");
+    MakeDir(dir / "pieces");
+    MakeDir(dir / "out");
+    MakeSource(dir / "src/data.bin", 1600000);
+    const CliResult split = RunCli({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"});
+    ASSERT_EQ(split.m_nExit, 0) << split.m_strErr;
+}
+
+TEST(CliDriver, AnswersOneQuestionAtATimeThroughPipes) {
+    TempDir dir;
+    SplitThree(dir);
+    const std::string piece1 = dir / "pieces/data001.VRN";
+    const std::string piece2 = dir / "pieces/data002.VRN";
+    CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"});
+
+    // Each question waits for its answer: nothing more arrives until the driver writes one.
+    const std::vector<std::pair<std::string, std::string>> script{
+        {OverwritePiece(piece1), "n"},
+        {kStopQuestion, "n"},
+        {OverwritePiece(piece1), "y"},
+        {OverwritePiece(piece2), "y"},
+        {OverwritePiece(dir / "pieces/data003.VRN"), "y"},
+    };
+    std::string echo;  // the answer before, repeated after its prompt
+    for (const auto& [question, answer] : script) {
+        EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), echo + question + kYesNoPrompt);
+        EXPECT_EQ(process.ErrSoFar(0.2), "") << "before the answer to " << question;
+        process.Send(answer + "\n");
+        echo = answer + "\n";
+    }
+    EXPECT_EQ(process.ReadErrUntil(kSplitDone), echo + kSplitDone);
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, 0);
+}
+
+TEST(CliTerminal, ShowsTheStatusLineInPlaceOnlyOnATerminal) {
+    TempDir dir;
+    MakeDir(dir / "pieces");
+    MakeSource(dir / "data.bin", 1600000);
+    CliOptions terminal;
+    terminal.m_bTerminal = true;
+    const CliResult result =
+        RunCli({"split", "--size", "3", dir / "data.bin", dir / "pieces"}, {}, terminal);
+    EXPECT_EQ(result.m_nExit, 0);
+    const std::string& err = result.m_strErr;
+    EXPECT_NE(err.find("\r分割中！ (1/3)  残り1600000ﾊﾞｲﾄ  0%\x1b[K"), std::string::npos);
+    EXPECT_NE(err.find("\r分割中！ (3/3)  残り"), std::string::npos);
+    // Each piece adds its share; the last lines stand near 100%.
+    EXPECT_NE(err.find("%\x1b[K"), std::string::npos);
+    // The line is taken away before the completion box.
+    EXPECT_TRUE(EndsWith(err, "\r\x1b[K" + kSplitDone)) << err;
+}
+
+TEST(CliTerminal, AQuestionTakesTheStatusLineAwayAndBringsItBack) {
+    TempDir dir;
+    SplitThree(dir);
+    const std::string piece2 = dir / "pieces/data002.VRN";
+    CliOptions terminal;
+    terminal.m_bTerminal = true;
+    CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"}, terminal);
+    std::string shown = process.ReadErrUntil(kYesNoPrompt);
+    EXPECT_TRUE(
+        EndsWith(shown, "\r\x1b[K" + OverwritePiece(dir / "pieces/data001.VRN") + kYesNoPrompt))
+        << shown;
+    process.Send("y\n");
+    shown = process.ReadErrUntil(kYesNoPrompt);
+    EXPECT_EQ(shown.rfind("y\n\r分割中！ (1/3)", 0), 0u) << shown;
+    EXPECT_TRUE(EndsWith(shown, OverwritePiece(piece2) + kYesNoPrompt));
+    process.Send("y\ny\n");
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, 0);
+}
+
+// Sends Ctrl+C while the job is between two steps: the program is held still, the signal is
+// queued, and it runs on.
+void InterruptWhileRunning(pid_t pid) {
+    ::kill(pid, SIGSTOP);
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+}
+
+struct InterruptCase {
+    const char* m_szName;
+    const char* m_szAnswer;
+    int m_nExit;
+    friend void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.m_szName; }
+};
+
+class CliInterrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(CliInterrupt, CtrlCDuringAJobAsksWhetherToStop) {
+    TempDir dir;
+    MakeDir(dir / "pieces");
+    // Enough pieces that the job is still running when the first status line is seen.
+    const std::string source = dir / "big.bin";
+    MakeSource(source, 1);
+    ASSERT_EQ(::truncate(source.c_str(), 96 * 1024 * 1024), 0);
+    CliOptions terminal;
+    terminal.m_bTerminal = true;
+    CliProcess process({"split", "--size", "4", "--no-header", source, dir / "pieces"}, terminal);
+    process.ReadErrUntil("\r分割中！ (1/");
+    InterruptWhileRunning(process.Pid());
+    const std::string shown = process.ReadErrUntil(kYesNoPrompt);
+    EXPECT_TRUE(EndsWith(shown, kStopQuestion + kYesNoPrompt)) << shown;
+    process.Send(std::string(GetParam().m_szAnswer) + "\n");
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, GetParam().m_nExit) << result.m_strErr;
+    EXPECT_EQ(Exists(dir / "pieces/big032.VRN"), GetParam().m_nExit == 0);
+    EXPECT_EQ(CountOf(result.m_strErr, kStopQuestion), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CliInterrupt,
+                         testing::Values(InterruptCase{"Stop", "y", 1},
+                                         InterruptCase{"GoOn", "n", 0}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) {
+                             return info.param.m_szName;
+                         });
+
+TEST(CliInterrupt, CtrlCAtAQuestionDuringAJobTakesTheAnswerThatStops) {
+    TempDir dir;
+    SplitThree(dir);
+    CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"});
+    process.ReadErrUntil(kYesNoPrompt);
+    ::kill(process.Pid(), SIGINT);
+    EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt),
+              "いいえ (Ctrl+C)\n" + kStopQuestion + kYesNoPrompt);
+    // The press answered the question; it does not stop the job once more later.
+    process.Send("n\ny\ny\ny\n");
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
+    EXPECT_EQ(CountOf(result.m_strErr, kStopQuestion), 1u);
+}
+
+TEST(CliInterrupt, CtrlCOutsideAJobEndsTheProgram) {
+    TempDir dir;
+    SplitThree(dir);
+    WriteFileBytes(dir / "out/data.bin", "keep me");
+    // The merge asks about the existing file before its progress window opens.
+    CliProcess process({"merge", dir / "pieces/data001.VRN", dir / "out"});
+    process.ReadErrUntil(kYesNoPrompt);
+    ::kill(process.Pid(), SIGINT);
+    const CliResult result = process.Finish(20);
+    EXPECT_EQ(result.m_nSignal, SIGINT);
+    EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), "keep me");
+}
+
+}  // namespace
+}  // namespace vrn::test
