@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +216,50 @@ TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(SameBytes(pieces[0][i], pieces[1][i])) << names[i];
     }
+}
+
+// The user takes the medium out right after a job: every piece and every rebuilt file is put on
+// its device before it is closed. Watched with strace on the job above, where strace can run.
+TEST(CopyPaths, EveryWrittenFileIsFlushedBeforeItIsClosed) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    TempDir dir;
+    const std::string strLog = dir / "trace";
+    const std::string strSelf = fs::read_symlink("/proc/self/exe").string();
+    const std::string strCommand = "strace -f -qq -e trace=openat,fsync,close -o '" + strLog +
+                                   "' '" + strSelf +
+                                   "' --gtest_filter=CopyPaths.KernelAndBufferGiveTheSameBytes"
+                                   " >/dev/null 2>&1";
+    if (std::system(strCommand.c_str()) != 0 || !fs::exists(strLog)) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    std::istringstream trace(ReadFileBytes(strLog));
+    std::map<std::string, std::string> written;  // descriptor -> path, while open for writing
+    std::set<std::string> flushed;
+    int nChecked = 0;
+    const std::regex openWrite(R"re(openat\(AT_FDCWD, "([^"]+)", O_WRONLY[^)]*\)\s+= (\d+))re");
+    const std::regex fsync(R"re(fsync\((\d+)\)\s+= 0)re");
+    const std::regex close(R"re(close\((\d+)\))re");
+    for (std::string strLine; std::getline(trace, strLine);) {
+        std::smatch m;
+        if (std::regex_search(strLine, m, openWrite)) {
+            const std::string strPath = m[1];
+            if (strPath.ends_with(".VRN") || strPath.ends_with("/rebuilt/setup.exe")) {
+                written[m[2]] = strPath;
+                flushed.erase(m[2]);
+            }
+        } else if (std::regex_search(strLine, m, fsync)) {
+            flushed.insert(m[1]);
+        } else if (std::regex_search(strLine, m, close)) {
+            if (const auto it = written.find(m[1]); it != written.end()) {
+                EXPECT_TRUE(flushed.count(m[1]) != 0) << it->second << " closed unflushed";
+                ++nChecked;
+                written.erase(it);
+            }
+        }
+    }
+    EXPECT_EQ(nChecked, 2 * 4);  // three pieces and one rebuilt file, by each path
 }
 
 }  // namespace
