@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -188,6 +191,41 @@ TEST_P(ChunkCopierTest, AcrossFileSystemsTheBufferTakesOver) {
     ::unlink(strShm.c_str());
     EXPECT_EQ(ReadFileBytes(dir / "dst"), strData);
     EXPECT_TRUE(job.host.m_boxes.empty());
+}
+
+// With too little memory for a fifth of the count the buffer shrinks until one can be had.
+TEST(ChunkBufferTest, ShrinksWhileMemoryIsShort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#else
+    TempDir dir;
+    const std::string strData = PatternBytes(1000, 13);
+    WriteFileBytes(dir / "src", strData);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A fifth of 2,000,000,000 bytes is more than the 256 MB this process may add.
+        std::ifstream status("/proc/self/status");
+        std::size_t nKiB = 0;
+        for (std::string strLine; std::getline(status, strLine);) {
+            if (strLine.rfind("VmSize:", 0) == 0) {
+                nKiB = std::stoul(strLine.substr(7));
+            }
+        }
+        const rlim_t nLimit = (nKiB + 256 * 1024) * 1024;
+        const struct rlimit limit { nLimit, nLimit };
+        ::setrlimit(RLIMIT_AS, &limit);
+        ScriptedJob job;
+        job.engine.SetCopyMethod(CopyMethod::Buffered);
+        Files files = OpenPair(dir / "src", dir / "dst");
+        const int nResult = job.engine.CopyChunks(files.source, files.target, 2000000000, 1e7);
+        ::_exit(nResult == 1000 && job.host.m_boxes.empty() ? 0 : 1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    EXPECT_EQ(ReadFileBytes(dir / "dst"), strData);
+#endif
 }
 
 TEST(ConfirmAbortTest, YesOnlyAnswersTrue) {
