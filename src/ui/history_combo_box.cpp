@@ -44,11 +44,15 @@ CHistoryComboBox::~CHistoryComboBox() {
     }
 }
 
+QComboBox* CHistoryComboBox::Combo() const {
+    return qobject_cast<QComboBox*>(m_pCombo.data());
+}
+
 void CHistoryComboBox::SubclassDlgItem(QComboBox* pCombo) {
-    if (m_pCombo != nullptr) {
-        m_pCombo->removeEventFilter(this);
-        if (m_pCombo->lineEdit() != nullptr) {
-            m_pCombo->lineEdit()->removeEventFilter(this);
+    if (QComboBox* pOld = Combo()) {
+        pOld->removeEventFilter(this);
+        if (pOld->lineEdit() != nullptr) {
+            pOld->lineEdit()->removeEventFilter(this);
         }
     }
     m_pCombo = pCombo;
@@ -82,74 +86,84 @@ int SelectComboString(QComboBox& combo, const QString& text) {
 }
 
 int CHistoryComboBox::SelectString(const QString& text) {
-    return m_pCombo != nullptr ? SelectComboString(*m_pCombo, text) : -1;
+    QComboBox* pCombo = Combo();
+    return pCombo != nullptr ? SelectComboString(*pCombo, text) : -1;
 }
 
 void CHistoryComboBox::AddToHistory(const QString& text) {
-    if (m_pCombo == nullptr || text.isEmpty()) {
+    QComboBox* pCombo = Combo();
+    if (pCombo == nullptr || text.isEmpty()) {
         return;
     }
-    const int nOld = m_pCombo->findText(text, Qt::MatchFixedString);
+    const int nOld = pCombo->findText(text, Qt::MatchFixedString);
     if (nOld >= 0) {
-        m_pCombo->removeItem(nOld);
+        pCombo->removeItem(nOld);
     }
-    m_pCombo->insertItem(0, text);
-    while (m_pCombo->count() > kMaxEntries) {
-        m_pCombo->removeItem(kMaxEntries);
+    pCombo->insertItem(0, text);
+    while (pCombo->count() > kMaxEntries) {
+        pCombo->removeItem(kMaxEntries);
     }
     SelectString(text);
 }
 
 void CHistoryComboBox::LoadHistory() {
-    if (m_pCombo == nullptr || m_strSection.empty()) {
+    QComboBox* pCombo = Combo();
+    if (pCombo == nullptr || m_strSection.empty()) {
         return;
     }
     // Qt makes the first entry of an empty list current, which would replace the start text.
-    const QString startText = m_pCombo->currentText();
-    const bool bEditable = m_pCombo->isEditable();
+    const QString startText = pCombo->currentText();
+    const bool bEditable = pCombo->isEditable();
     for (int i = 0; i < kMaxEntries; ++i) {
         const QString entry =
             QString::fromStdString(m_profile.GetString(m_strSection, HistoryKey(i), ""));
         // A hand-edited profile may hold gaps or the same text twice; the list stays unique
         // and in order.
-        if (entry.isEmpty() || m_pCombo->findText(entry, Qt::MatchFixedString) >= 0) {
+        if (entry.isEmpty() || pCombo->findText(entry, Qt::MatchFixedString) >= 0) {
             continue;
         }
-        m_pCombo->insertItem(std::min(i, m_pCombo->count()), entry);
+        pCombo->insertItem(std::min(i, pCombo->count()), entry);
     }
     if (bEditable) {
-        m_pCombo->setCurrentIndex(-1);
-        m_pCombo->setEditText(startText);
+        pCombo->setCurrentIndex(-1);
+        pCombo->setEditText(startText);
     }
 }
 
 void CHistoryComboBox::OnDestroy() {
-    if (m_bWritten || m_pCombo == nullptr || m_strSection.empty()) {
+    QComboBox* pCombo = Combo();
+    if (m_bWritten || pCombo == nullptr || m_strSection.empty()) {
         return;
     }
     m_bWritten = true;
-    const int nCount = std::min(m_pCombo->count(), kMaxEntries);
+    const int nCount = std::min(pCombo->count(), kMaxEntries);
     for (int i = 0; i < nCount; ++i) {
-        m_profile.WriteString(m_strSection, HistoryKey(i), m_pCombo->itemText(i).toStdString());
+        m_profile.WriteString(m_strSection, HistoryKey(i), pCombo->itemText(i).toStdString());
     }
 }
 
 void CHistoryComboBox::OnKillFocus() {
-    if (m_pCombo != nullptr) {
-        AddToHistory(m_pCombo->currentText());
+    QComboBox* pCombo = Combo();
+    if (pCombo != nullptr) {
+        AddToHistory(pCombo->currentText());
     }
 }
 
 void CHistoryComboBox::OnDropFiles(const QString& strPath) {
-    if (m_pCombo == nullptr) {
+    QComboBox* pCombo = Combo();
+    if (pCombo == nullptr) {
         return;
     }
-    m_pCombo->setEditText(strPath);
+    pCombo->setEditText(strPath);
     AddToHistory(strPath);
 }
 
 bool CHistoryComboBox::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    if (m_pCombo == nullptr) {
+    // Events also arrive while the box and its edit field are being destroyed; qobject_cast
+    // no longer recognises them then.
+    QComboBox* pCombo = Combo();
+    if (pCombo == nullptr ||
+        (pWatched != pCombo && qobject_cast<QLineEdit*>(pWatched) == nullptr)) {
         return false;
     }
     switch (pEvent->type()) {
@@ -157,7 +171,7 @@ bool CHistoryComboBox::eventFilter(QObject* pWatched, QEvent* pEvent) {
             // Leaving the box with Tab, the mouse or a mnemonic; opening its own list or
             // another window taking over does not count.
             const auto reason = static_cast<QFocusEvent*>(pEvent)->reason();
-            if (pWatched == m_pCombo && reason != Qt::PopupFocusReason &&
+            if (pWatched == pCombo && reason != Qt::PopupFocusReason &&
                 reason != Qt::ActiveWindowFocusReason) {
                 OnKillFocus();
             }

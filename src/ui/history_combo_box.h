@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <string>
 
+class QComboBox;
 class QEvent;
 class QMimeData;
 
@@ -31,7 +31,8 @@ class CHistoryComboBox : public QObject {
 
     // Takes over the dialog's combo box (which stays owned by the dialog).
     void SubclassDlgItem(QComboBox* pCombo);
-    QComboBox* Combo() const { return m_pCombo; }
+    // The attached box; nullptr once it is gone or while it is being destroyed.
+    QComboBox* Combo() const;
 
     const std::string& Section() const { return m_strSection; }
 
@@ -54,7 +55,7 @@ class CHistoryComboBox : public QObject {
 
     std::string m_strSection;
     const Profile& m_profile;
-    QPointer<QComboBox> m_pCombo;
+    QPointer<QObject> m_pCombo;  // checked with qobject_cast: safe while it is destroyed
     bool m_bWritten = false;
 };
 

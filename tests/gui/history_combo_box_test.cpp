@@ -233,5 +233,21 @@ TEST_F(HistoryComboBoxTest, NoSectionMeansNoProfile) {
     EXPECT_EQ(other.combo->count(), 0);
 }
 
+TEST_F(HistoryComboBoxTest, BoxDestroyedFirstWhileFocusedIsHarmless) {
+    auto window = std::make_unique<Window>();
+    CHistoryComboBox box(kSection, m_profile);
+    box.SubclassDlgItem(window->combo);
+    box.AddToHistory("/kept/in/memory");
+    window->dialog.show();
+    window->dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->dialog));
+    window->combo->setFocus(Qt::TabFocusReason);
+    window.reset();  // the box goes, with the focus in it, before its history object
+    EXPECT_EQ(box.Combo(), nullptr);
+    box.AddToHistory("/ignored");
+    box.OnDestroy();
+    EXPECT_FALSE(test::Exists(m_profile.Path()));
+}
+
 }  // namespace
 }  // namespace vrn::ui

@@ -131,7 +131,18 @@ TEST_P(SplitterAppHelpTest, EndingFromTheHelpLeavesTheProfileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Exits, SplitterAppHelpTest,
                          ::testing::Values(HelpExit::ExitButton, HelpExit::Escape,
-                                           HelpExit::CloseBox));
+                                           HelpExit::CloseBox),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case HelpExit::ExitButton:
+                                     return std::string("ExitButton");
+                                 case HelpExit::Escape:
+                                     return std::string("Escape");
+                                 case HelpExit::CloseBox:
+                                     break;
+                             }
+                             return std::string("CloseBox");
+                         });
 
 TEST_F(SplitterAppTest, NormalStartFromTheHelpOpensTheMainDialogWithTheArguments) {
     test::WriteFileBytes(m_strProfile, kProfileText);
