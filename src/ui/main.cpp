@@ -10,11 +10,17 @@
 #include "ui/message_box.h"
 #include "ui/splitter_app.h"
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+namespace {
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     // Answered on the terminal, before any window system is needed.
-    switch (vrn::FindTerminalRequest(args)) {
+    switch (vrn::FindTerminalRequest(Arguments(argc, argv))) {
         case vrn::TerminalRequest::Help:
             std::fputs(vrn::UsageText().c_str(), stdout);
             return 0;
@@ -35,7 +41,8 @@ int main(int argc, char** argv) {
         std::fputs("vrn: Qt's Japanese translation (qtbase_ja) was not found\n", stderr);
     }
 
-    vrn::ui::CSplitterApp splitter(args);
+    // Qt has taken its own options (-platform, -style, ...) out of the list by now.
+    vrn::ui::CSplitterApp splitter(Arguments(argc, argv));
     // For the desktop smoke test: close the main dialog after this many milliseconds.
     if (const char* pszQuit = std::getenv("VRN_SMOKE_QUIT_MS")) {
         splitter.SetQuitAfterMs(std::atoi(pszQuit));

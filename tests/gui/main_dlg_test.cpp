@@ -6,12 +6,16 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QUrl>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -286,6 +290,25 @@ TEST_F(MainDlgTest, CloseBoxEndsTheDialogAndTheHistoriesAreWritten) {
     m_dlg.reset();
     EXPECT_EQ(m_profile.GetString("File History", "Hist0", ""), "/home/u/one.dat");
     EXPECT_EQ(m_profile.GetString("Directory History", "Hist0", ""), "/media/usb");
+}
+
+TEST_F(MainDlgTest, FileDroppedOnABoxGoesIntoItsFieldAndHistory) {
+    Open();
+    EXPECT_FALSE(m_dlg->acceptDrops());  // only the two boxes take files
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile("/home/u/dropped.dat"), QUrl::fromLocalFile("/home/u/second.dat")});
+    QWidget* target = FolderCombo()->lineEdit();
+    QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // Nothing checks whether it is a folder.
+    EXPECT_EQ(FolderCombo()->currentText(), "/home/u/dropped.dat");
+    EXPECT_EQ(FolderCombo()->count(), 1);
+    EXPECT_EQ(FileCombo()->count(), 0);
 }
 
 TEST_F(MainDlgTest, BrowseFileOffersTheFiltersOfTheMode) {
