@@ -153,7 +153,7 @@ TEST_P(RoundTripTest, SplitAndMergeGiveBackTheFile) {
         MakeDir(strDrive);
         merge.engine.m_strFile = namer.MakePieceName(bMedia ? strDrive : dir / "out");
         if (bMedia) {
-            auto load = [&](int k) {
+            auto load = [&medium, strDrive](int k) {
                 fs::copy_file(medium(k) + "/setup.exe", strDrive + "/setup.exe",
                               fs::copy_options::overwrite_existing);
             };
@@ -227,10 +227,11 @@ TEST(CopyPaths, EveryWrittenFileIsFlushedBeforeItIsClosed) {
     TempDir dir;
     const std::string strLog = dir / "trace";
     const std::string strSelf = fs::read_symlink("/proc/self/exe").string();
-    const std::string strCommand = "strace -f -qq -e trace=openat,fsync,close -o '" + strLog +
-                                   "' '" + strSelf +
-                                   "' --gtest_filter=CopyPaths.KernelAndBufferGiveTheSameBytes"
-                                   " >/dev/null 2>&1";
+    const std::string strCommand =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,close -o '" + strLog +
+        "' '" + strSelf +
+        "' --gtest_filter=CopyPaths.KernelAndBufferGiveTheSameBytes"
+        " >/dev/null 2>&1";
     if (std::system(strCommand.c_str()) != 0 || !fs::exists(strLog)) {
         GTEST_SKIP() << "strace cannot trace here";
     }
