@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -461,6 +462,36 @@ TEST_F(MainDlgJobTest, WholeSplitFromTheStartButton) {
     EXPECT_EQ(std::filesystem::file_size(Piece(1)), 1457664u);
     // The launcher adds nothing to the histories.
     EXPECT_EQ(FileCombo()->count(), 0);
+}
+
+// Without hooks: the real message boxes of a running job take the user's answer although
+// the main dialog that owns them is disabled.
+TEST_F(MainDlgJobTest, RealMessageBoxesOfAJobCanBeAnswered) {
+    m_options = AppOptions{0, 1, 0};
+    test::WriteFileBytes(Piece(1), "stale");
+    Open(0, 1, m_strSource, m_strPieces);
+    std::vector<QString> texts;
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        return [&, button](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            texts.push_back(box->text());
+            EXPECT_TRUE(box->isEnabled());
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        };
+    };
+    test::WhenModal([&](QWidget* window) {
+        EXPECT_FALSE(m_dlg->isEnabled());
+        EXPECT_EQ(window->windowTitle(), "確認");
+        answer(QMessageBox::Yes)(window);
+        test::WhenModal(answer(QMessageBox::Ok));
+    });
+    Click(IDC_MAIN_START);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].toStdString(), OverwriteQuestionText(Piece(1)));
+    EXPECT_EQ(texts[1], "ファイルの分割が終了しました。");
+    ExpectIdle();
+    EXPECT_TRUE(test::Exists(Piece(3)));
 }
 
 TEST_F(MainDlgJobTest, WholeMergeFromTheStartButtonAsksForAMissingPiece) {
