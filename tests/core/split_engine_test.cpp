@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,25 @@ TEST_F(SplitEngineTest, SetupExeOntoThreeFloppiesWithHeaders) {
                                   "分割中！ (3/3)  残り" + std::to_string(nData3) + "ﾊﾞｲﾄ"}));
     EXPECT_EQ(job.host.m_progress.m_positions.front(), 0);
     EXPECT_NEAR(job.host.m_progress.m_nPos, 100, 3);
+}
+
+TEST_F(SplitEngineTest, TimesBeyondThe32BitRangeAreClamped) {
+    const std::string strSource = MakeSource("late.bin", 5000);
+    struct timespec times[2]{};
+    times[0].tv_sec = 100;                    // last access
+    times[1].tv_sec = std::int64_t{1} << 33;  // last write, in the 23rd century
+    ASSERT_EQ(::utimensat(AT_FDCWD, strSource.c_str(), times, 0), 0);
+    FileStatus status;
+    ASSERT_TRUE(GetStatus(strSource, status));
+    if (status.m_mtime <= std::numeric_limits<std::int32_t>::max()) {
+        GTEST_SKIP() << "this file system cannot hold such a time";
+    }
+    job.host.Answer(IDOK);
+    Split(strSource, 0);
+    PieceHeader header;
+    ASSERT_TRUE(header.ReadFromFile(Out("late001.VRN"), 1));
+    EXPECT_EQ(header.m_mtime, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(header.m_atime, 100);
 }
 
 TEST_F(SplitEngineTest, ABinOnto720KFloppies) {
