@@ -407,6 +407,31 @@ TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
     EXPECT_EQ(ReadFileBytes(dir / "medium/piece").size(), static_cast<std::size_t>(kFloppy144));
 }
 
+// Another program that ignores the lock cuts the source short: the split stops instead of
+// writing empty pieces without end.
+TEST_F(SplitEngineTest, SourceCutShortDuringTheSplitStops) {
+    for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
+        const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+        ScriptedJob one;
+        one.engine.SetCopyMethod(method);
+        one.options.m_bMakeBatch = 0;
+        one.host.m_progress.m_onTakeCancel = [&](int nTake) {
+            if (nTake == 2) {
+                ASSERT_EQ(::truncate(strSource.c_str(), 1000), 0);
+            }
+        };
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strSource;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = 1;
+        one.engine.SplitFile();
+        EXPECT_EQ(one.Texts(),
+                  std::vector<std::string>{"分割するファイルの読み込み中にサイズが変わりました。"});
+        EXPECT_FALSE(Exists(Out("setup002.VRN")));
+        std::filesystem::remove(Out("setup001.VRN"));
+    }
+}
+
 TEST_F(SplitEngineTest, CancelDuringACopyNoThenYes) {
     const std::size_t nSize = 2 * kFloppy144 + 5000;
     const std::string strSource = MakeSource("setup.exe", nSize);
