@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/leading_number.h"
 #include "platform/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {

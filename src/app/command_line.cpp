@@ -4,35 +4,11 @@
 
 #include <climits>
 
+#include "platform/leading_number.h"
+
 namespace vrn {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The number at the start of a text as atoi reads it. Values beyond int saturate, so that a
-// long run of digits can never select a size by wrapping around.
-int LeadingInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    long long nValue = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        nValue = nValue * 10 + (text[i] - '0');
-        if (nValue > INT_MAX) {
-            return bNegative ? INT_MIN : INT_MAX;
-        }
-    }
-    return static_cast<int>(bNegative ? -nValue : nValue);
-}
 
 bool StartsWithLetter(std::string_view text, char lower) {
     return !text.empty() && (text.front() == lower || text.front() == lower - 'a' + 'A');
@@ -61,7 +37,7 @@ void CSplitterCommandLineInfo::ParseParam(std::string_view param, bool bFlag, bo
         m_bHelp = true;
         return;
     }
-    const int nSize = LeadingInt(param);
+    const int nSize = LeadingNumber(param);
     if (nSize >= 0 && nSize <= 4) {
         m_nSize = nSize;
     }

@@ -11,6 +11,7 @@
 #include "pieces/naming_scheme.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
+#include "platform/leading_number.h"
 
 namespace vrn {
 
@@ -31,28 +32,6 @@ bool IsDigit(char c) {
 // The line from its fifth byte on; its first four bytes ("rem ") are not examined.
 std::string_view Rest(const std::string& strLine) {
     return strLine.size() > 4 ? std::string_view(strLine).substr(4) : std::string_view();
-}
-
-// atoi / atol of a 32-bit platform: leading blanks, an optional sign, decimal digits up to the
-// first other character, 0 when there are none; an overflow saturates.
-std::int32_t LeadingInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t nValue = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        nValue = std::min<std::int64_t>(nValue * 10 + (text[i] - '0'), kInt32Max + 1);
-    }
-    if (bNegative) {
-        nValue = -nValue;
-    }
-    return static_cast<std::int32_t>(std::clamp(nValue, kInt32Min, kInt32Max));
 }
 
 // The conversions of sscanf with the format "rem %d/%d/%d %d:%d:%d"; a number too large for any
@@ -137,10 +116,10 @@ std::int32_t ParseLocalTime(std::string_view line) {
 }
 
 std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& lines) {
-    const std::int32_t nPieces = LeadingInt(Rest(lines[0]));
-    const std::int32_t nScheme = LeadingInt(Rest(lines[1]));
+    const std::int32_t nPieces = LeadingNumber(Rest(lines[0]));
+    const std::int32_t nScheme = LeadingNumber(Rest(lines[1]));
     const std::string_view rawName = Rest(lines[2]);
-    const std::int32_t nSize = LeadingInt(Rest(lines[3]));
+    const std::int32_t nSize = LeadingNumber(Rest(lines[3]));
 
     // Checked before anything is allocated: every piece holds at least one byte.
     if (nSize < 0) {
@@ -169,7 +148,7 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
     description.m_ctime = ParseLocalTime(lines[4]);
     description.m_mtime = ParseLocalTime(lines[5]);
     description.m_atime = ParseLocalTime(lines[6]);
-    description.m_attribute = static_cast<std::uint8_t>(LeadingInt(Rest(lines[7])) & 0xFF);
+    description.m_attribute = static_cast<std::uint8_t>(LeadingNumber(Rest(lines[7])) & 0xFF);
 
     std::vector<PieceHeader> headers(static_cast<std::size_t>(nPieces), description);
     for (std::int32_t i = 0; i < nPieces; ++i) {

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/leading_number.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,30 +178,6 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
         out += '\n';
     }
     return out;
-}
-
-int LeadingNumber(std::string_view value) {
-    std::size_t i = 0;
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) {
-        ++i;
-    }
-    bool bNegative = false;
-    if (i < value.size() && (value[i] == '-' || value[i] == '+')) {
-        bNegative = value[i] == '-';
-        ++i;
-    }
-    long long n = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        n = n * 10 + (value[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1) {
-            n = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    n = bNegative ? -n : n;
-    if (n > INT_MAX) {
-        n = INT_MAX;
-    }
-    return static_cast<int>(n);
 }
 
 int Profile::GetInt(std::string_view section, std::string_view key, int nDefault) const {

@@ -35,7 +35,5 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
 // Profile text with the key set to the value, everything else kept.
 std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
                             std::string_view value);
-// The number at the start of a value: optional sign and leading decimal digits, 0 without.
-int LeadingNumber(std::string_view value);
 
 }  // namespace vrn

@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "platform/leading_number.h"
 
 #include <gtest/gtest.h>
 

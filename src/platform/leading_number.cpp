@@ -1,0 +1,27 @@
+#include "platform/leading_number.h"
+
+#include <climits>
+
+namespace vrn {
+
+int LeadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        bNegative = text[i] == '-';
+        ++i;
+    }
+    long long nValue = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        nValue = nValue * 10 + (text[i] - '0');
+        if (nValue > INT_MAX) {
+            return bNegative ? INT_MIN : INT_MAX;
+        }
+    }
+    return static_cast<int>(bNegative ? -nValue : nValue);
+}
+
+}  // namespace vrn
