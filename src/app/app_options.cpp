@@ -2,6 +2,9 @@
 
 #include "platform/profile.h"
 
+#include <string>
+#include <utility>
+
 namespace vrn {
 
 namespace {
@@ -17,9 +20,12 @@ AppOptions ReadAppOptions(const Profile& profile) {
 }
 
 void WriteAppOptions(const Profile& profile, const AppOptions& options) {
-    profile.WriteInt(kSection, "File", options.m_nNaming);
-    profile.WriteInt(kSection, "Header", options.m_bHeader);
-    profile.WriteInt(kSection, "MakeBatch", options.m_bMakeBatch);
+    const std::pair<std::string, std::string> values[] = {
+        {"File", std::to_string(options.m_nNaming)},
+        {"Header", std::to_string(options.m_bHeader)},
+        {"MakeBatch", std::to_string(options.m_bMakeBatch)},
+    };
+    profile.WriteStrings(kSection, values);
 }
 
 }  // namespace vrn

@@ -203,8 +203,16 @@ bool Profile::WriteInt(std::string_view section, std::string_view key, int nValu
 
 bool Profile::WriteString(std::string_view section, std::string_view key,
                           std::string_view value) const {
-    if (value.find_first_of("\r\n") != std::string_view::npos) {
-        return false;  // one value is one line
+    const std::pair<std::string, std::string> one{std::string(key), std::string(value)};
+    return WriteStrings(section, std::span(&one, 1));
+}
+
+bool Profile::WriteStrings(std::string_view section,
+                           std::span<const std::pair<std::string, std::string>> values) const {
+    for (const auto& [key, value] : values) {
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            return false;  // one value is one line
+        }
     }
     std::string text;
     if (!ReadText(m_strPath, text) && ::access(m_strPath.c_str(), F_OK) == 0) {
@@ -214,7 +222,10 @@ bool Profile::WriteString(std::string_view section, std::string_view key,
     if (nSlash != std::string::npos && nSlash > 0) {
         ::mkdir(m_strPath.substr(0, nSlash).c_str(), 0755);  // ~/.config on a new account
     }
-    return WriteTextAtomically(m_strPath, SetProfileValue(text, section, key, value));
+    for (const auto& [key, value] : values) {
+        text = SetProfileValue(text, section, key, value);
+    }
+    return WriteTextAtomically(m_strPath, text);
 }
 
 std::string DefaultProfilePath() {

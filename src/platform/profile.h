@@ -1,7 +1,9 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vrn {
 
@@ -21,6 +23,9 @@ class Profile {
                           std::string_view strDefault) const;
     bool WriteInt(std::string_view section, std::string_view key, int nValue) const;
     bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
+    // Several keys of one section in one replacement of the file.
+    bool WriteStrings(std::string_view section,
+                      std::span<const std::pair<std::string, std::string>> values) const;
 
   private:
     std::string m_strPath;

@@ -78,6 +78,20 @@ TEST(ProfileStore, WritingKeepsEverythingElse) {
     EXPECT_EQ(profile.GetString("New Section", "key", ""), "値");
 }
 
+TEST(ProfileStore, SeveralKeysGoInOneWrite) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(),
+                   "[Directory History]\nHist0=/old\nHist5=/kept\n[Option]\nFile=2\n");
+    const std::pair<std::string, std::string> values[] = {{"Hist0", "/a"}, {"Hist1", "/b"}};
+    ASSERT_TRUE(profile.WriteStrings("Directory History", values));
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Directory History]\nHist0=/a\nHist5=/kept\nHist1=/b\n[Option]\nFile=2\n");
+    const std::pair<std::string, std::string> broken[] = {{"Hist0", "/c"}, {"Hist1", "x\ny"}};
+    EXPECT_FALSE(profile.WriteStrings("Directory History", broken));  // all or nothing
+    EXPECT_EQ(profile.GetString("Directory History", "Hist0", ""), "/a");
+}
+
 TEST(ProfileStore, FailuresAreSilentAndLoseNothing) {
     TempDir dir;
     // A folder where the file should be: nothing can be read, and nothing must replace it.
