@@ -173,8 +173,8 @@ TEST_P(ChunkCopierTest, ScaleOfZeroOrNoNumberNeverMovesTheBarOutOfRange) {
     }
 }
 
-// A pair the kernel cannot copy between (another file system) falls back to the buffer.
-TEST_P(ChunkCopierTest, AcrossFileSystemsTheBufferTakesOver) {
+// A pair copy_file_range refuses (another file system) goes through a pipe, in the same chunks.
+TEST_P(ChunkCopierTest, AcrossFileSystemsTheChunksStayTheSame) {
     const std::string strShm = "/dev/shm/vrn-chunk-copier-" + std::to_string(::getpid());
     const std::string strData = PatternBytes(123457, 11);
     try {
@@ -190,6 +190,44 @@ TEST_P(ChunkCopierTest, AcrossFileSystemsTheBufferTakesOver) {
     files.target.Close();
     ::unlink(strShm.c_str());
     EXPECT_EQ(ReadFileBytes(dir / "dst"), strData);
+    EXPECT_TRUE(job.host.m_boxes.empty());
+}
+
+// A header before the data shifts the source against the target (a split writes one, a merge
+// skips one); the bytes, the chunks and both positions come out the same whatever the shift.
+TEST_P(ChunkCopierTest, ShiftedPositionsKeepTheChunksAndAdvanceBothFiles) {
+    constexpr std::int32_t nCount = 1457664;
+    constexpr std::int64_t nChunk = nCount / 5;
+    const std::string strData = PatternBytes(200000 + nCount, 17);
+    WriteFileBytes(dir / "src", strData);
+    struct Shift {
+        std::int64_t nSource;
+        std::int64_t nTarget;
+    };
+    for (const Shift shift : {Shift{0, 0}, Shift{0, 45}, Shift{45, 0}, Shift{13, 13},
+                              Shift{70000, 5}, Shift{4096, 131072 + 13}}) {
+        SCOPED_TRACE(std::to_string(shift.nSource) + " to " + std::to_string(shift.nTarget));
+        Files files = OpenPair(dir / "src", dir / "dst");
+        const std::string strHead(static_cast<std::size_t>(shift.nTarget), 'H');
+        files.target.Write(strHead.data(), strHead.size());
+        ASSERT_EQ(::lseek(files.source.Descriptor(), shift.nSource, SEEK_SET), shift.nSource);
+        std::vector<std::int64_t> lengths;
+        job.host.m_progress.m_onTakeCancel = [&](int) {
+            lengths.push_back(files.target.GetLength());
+        };
+
+        EXPECT_EQ(job.engine.CopyChunks(files.source, files.target, nCount, nCount * 0.01), nCount);
+        std::vector<std::int64_t> expected;
+        for (std::int64_t k = 0; k <= 5; ++k) {
+            expected.push_back(shift.nTarget + k * nChunk);
+        }
+        EXPECT_EQ(lengths, expected);
+        EXPECT_EQ(files.source.GetPosition(), shift.nSource + nCount);
+        EXPECT_EQ(files.target.GetPosition(), shift.nTarget + nCount);
+        files.target.Close();
+        EXPECT_TRUE(ReadFileBytes(dir / "dst") ==
+                    strHead + strData.substr(static_cast<std::size_t>(shift.nSource), nCount));
+    }
     EXPECT_TRUE(job.host.m_boxes.empty());
 }
 
