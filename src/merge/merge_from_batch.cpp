@@ -21,6 +21,12 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     const PieceHeader& description = headers[0];
     const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
     File target;
+    // Whichever way the merge stops, also by an exception, the file stays as far as it got,
+    // put on its device.
+    const struct LeaveOnExit {
+        File& file;
+        ~LeaveOnExit() { LeaveFile(file); }
+    } leave{target};
     std::string strTarget;
     if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
         return;

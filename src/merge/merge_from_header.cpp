@@ -37,6 +37,8 @@ void CEngineHost::MergeFromHeader() {
     File piece;
     try {
         MergeFromHeaderSteps(target, piece);
+        // A stop leaves the file as far as it got, put on its device.
+        LeaveFile(target);
     } catch (const FileError& error) {
         LeaveFile(target);
         ReportFileError(error);

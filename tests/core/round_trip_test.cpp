@@ -218,8 +218,44 @@ TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
     }
 }
 
+// A merge stopped at a missing piece keeps what it wrote: the data of piece 1.
+TEST(CopyPaths, StoppedMergesKeepWhatTheyWrote) {
+    TempDir dir;
+    const std::string strData = PatternBytes(2 * 1457664 + 999, 78);
+    WriteFileBytes(dir / "setup.exe", strData);
+    for (bool bHeader : {true, false}) {
+        SCOPED_TRACE(bHeader ? "from the headers" : "from the batch file");
+        const std::string strOut = dir / (bHeader ? "headers" : "plain");
+        MakeDir(strOut);
+        ScriptedJob split;
+        split.options.m_bHeader = bHeader ? 1 : 0;
+        split.host.m_saveChoice = SaveFileChoice{strOut + "/Merge.bat", "Merge.bat"};
+        split.engine.m_nSize = 1;
+        split.engine.m_strFile = dir / "setup.exe";
+        split.engine.m_strFolder = strOut;
+        split.host.Answer(IDOK);
+        split.engine.OnStart();
+        ASSERT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
+        fs::remove(strOut + "/setup002.VRN");
+        MakeDir(strOut + "/rebuilt");
+        ScriptedJob merge;
+        merge.engine.m_nOperation = 1;
+        merge.engine.m_strFile = strOut + (bHeader ? "/setup001.VRN" : "/Merge.bat");
+        merge.engine.m_strFolder = strOut + "/rebuilt";
+        merge.host.Answer(IDCANCEL);  // the medium of piece 2
+        merge.host.Answer(IDYES);     // stop
+        merge.engine.OnStart();
+        EXPECT_EQ(merge.host.m_boxes.size(), 2u);
+        EXPECT_FALSE(merge.host.m_progress.IsOpen());
+        const std::size_t nFirst = bHeader ? 1457664 - 47 : 1457664;
+        EXPECT_TRUE(
+            SameBytes(ReadFileBytes(strOut + "/rebuilt/setup.exe"), strData.substr(0, nFirst)));
+    }
+}
+
 // The user takes the medium out right after a job: every piece and every rebuilt file is put on
-// its device before it is closed. Watched with strace on the job above, where strace can run.
+// its device before it is closed, also when the job stops. Watched with strace on the jobs
+// above, where strace can run.
 TEST(CopyPaths, EveryWrittenFileIsFlushedBeforeItIsClosed) {
     if (std::system("command -v strace >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed";
@@ -230,7 +266,8 @@ TEST(CopyPaths, EveryWrittenFileIsFlushedBeforeItIsClosed) {
     const std::string strCommand =
         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,close -o '" + strLog +
         "' '" + strSelf +
-        "' --gtest_filter=CopyPaths.KernelAndBufferGiveTheSameBytes"
+        "' --gtest_filter=CopyPaths.KernelAndBufferGiveTheSameBytes:"
+        "CopyPaths.StoppedMergesKeepWhatTheyWrote"
         " >/dev/null 2>&1";
     if (std::system(strCommand.c_str()) != 0 || !fs::exists(strLog)) {
         GTEST_SKIP() << "strace cannot trace here";
@@ -260,7 +297,8 @@ TEST(CopyPaths, EveryWrittenFileIsFlushedBeforeItIsClosed) {
             }
         }
     }
-    EXPECT_EQ(nChecked, 2 * 4);  // three pieces and one rebuilt file, by each path
+    // Three pieces and one rebuilt file, by each path and for each stopped merge.
+    EXPECT_EQ(nChecked, 2 * 4 + 2 * 4);
 }
 
 }  // namespace
