@@ -1,6 +1,11 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +182,67 @@ TEST_F(JobLauncherTest, DamagedDescriptionIsAReadFailure) {
     EXPECT_EQ(window.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
     EXPECT_TRUE(window.Settled());
+}
+
+// The launcher's handler: a batch file that fails while it is read, or whose description takes
+// more memory than there is, ends with the read failure and starts no merge.
+TEST_F(JobLauncherTest, ReadErrorInTheBatchFileIsAReadFailure) {
+    // This process's own memory at address 0 cannot be read: EIO on the first read.
+    const std::string strBatch = dir / "pieces/memory.bat";
+    ASSERT_EQ(::symlink("/proc/self/mem", strBatch.c_str()), 0);
+    {
+        File probe;
+        if (!probe.Open(strBatch, File::modeRead | File::shareDenyWrite | File::typeText)) {
+            GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+        }
+    }
+    Window window;
+    window.host.Answer(IDOK);
+    window.Start(1, strBatch, dir / "dest");
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+    EXPECT_EQ(window.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(window.host.m_boxes[0].m_nStyle, kStop);
+    EXPECT_EQ(window.host.m_progress.m_nOpenCount, 0);
+    EXPECT_TRUE(window.Settled());
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+}
+
+TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#else
+    // The most pieces a batch file may describe, each with a name too long to be kept inline.
+    const std::string strName(200, 'n');
+    WriteFileBytes(dir / "pieces/many.bat",
+                   "@echo off\r\nrem Morvella\r\nrem 100000\r\nrem 0\r\nrem " + strName +
+                       "\r\nrem 1000000\r\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Window window;
+        window.host.Answer(IDOK);
+        // Room for the texts of a message box, not for 100,000 descriptions.
+        std::ifstream status("/proc/self/status");
+        std::size_t nKiB = 0;
+        for (std::string strLine; std::getline(status, strLine);) {
+            if (strLine.rfind("VmSize:", 0) == 0) {
+                nKiB = std::stoul(strLine.substr(7));
+            }
+        }
+        const rlim_t nLimit = (nKiB + 4 * 1024) * 1024;
+        const struct rlimit limit { nLimit, nLimit };
+        ::setrlimit(RLIMIT_AS, &limit);
+        window.Start(1, dir / "pieces/many.bat", dir / "dest");
+        const bool bOk =
+            window.Texts() == std::vector<std::string>{"結合情報の読込に失敗しました。"} &&
+            window.Settled();
+        ::_exit(bOk ? 0 : 1);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+#endif
 }
 
 // Whatever way an engine ends, the launcher leaves no progress window and an enabled window.
