@@ -169,9 +169,10 @@ bool CHistoryComboBox::eventFilter(QObject* pWatched, QEvent* pEvent) {
     switch (pEvent->type()) {
         case QEvent::FocusOut: {
             // Leaving the box with Tab, the mouse or a mnemonic; opening its own list or
-            // another window taking over does not count.
+            // another window taking over does not count, nor does the box being disabled
+            // under the focus (a job started with Enter in the box disables the dialog).
             const auto reason = static_cast<QFocusEvent*>(pEvent)->reason();
-            if (pWatched == pCombo && reason != Qt::PopupFocusReason &&
+            if (pWatched == pCombo && pCombo->isEnabled() && reason != Qt::PopupFocusReason &&
                 reason != Qt::ActiveWindowFocusReason) {
                 OnKillFocus();
             }

@@ -464,6 +464,25 @@ TEST_F(MainDlgJobTest, WholeSplitFromTheStartButton) {
     EXPECT_EQ(FileCombo()->count(), 0);
 }
 
+// Enter in the source box starts the job without leaving the box: its text is not added to
+// the history, also while the job's window disables the dialog.
+TEST_F(MainDlgJobTest, EnterInTheBoxStartsTheJobWithoutAddingTheText) {
+    m_options = AppOptions{0, 1, 0};
+    Open(0, 1, "", m_strPieces);
+    FileCombo()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(FileCombo(), QString::fromStdString(m_strSource));
+    BoxScript boxes;
+    boxes.Then([this](const Box&) {
+        EXPECT_EQ(FileCombo()->count(), 0);
+        return int(IDOK);
+    });
+    QTest::keyClick(FileCombo(), Qt::Key_Return);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+    EXPECT_TRUE(test::Exists(Piece(3)));
+    EXPECT_EQ(FileCombo()->count(), 0);
+    EXPECT_EQ(FileCombo()->currentText().toStdString(), m_strSource);
+}
+
 // Without hooks: the real message boxes of a running job take the user's answer although
 // the main dialog that owns them is disabled.
 TEST_F(MainDlgJobTest, RealMessageBoxesOfAJobCanBeAnswered) {
