@@ -39,6 +39,8 @@ bool CProgressDlg::OpenProgress() {
     }
     m_pParentWnd = m_pOwner != nullptr ? m_pOwner->window() : nullptr;
     if (m_pParentWnd != nullptr && m_pParentWnd->isEnabled()) {
+        // Disabling takes the focus away from the owner's control; it gets it back at the end.
+        m_pOwnerFocus = m_pParentWnd->focusWidget();
         m_pParentWnd->setEnabled(false);
         m_bOwnerDisabled = true;
     }
@@ -118,12 +120,22 @@ bool CProgressDlg::DestroyWindow() {
     if (m_pParentWnd != nullptr) {
         m_pParentWnd->removeEventFilter(this);
     }
+    const bool bActive = isActiveWindow();
     if (m_bOwnerDisabled && m_pParentWnd != nullptr) {
         m_pParentWnd->setEnabled(true);
+        if (m_pOwnerFocus != nullptr && m_pOwnerFocus->window() == m_pParentWnd &&
+            m_pOwnerFocus->isEnabled()) {
+            m_pOwnerFocus->setFocus(Qt::OtherFocusReason);
+        }
     }
     m_bOwnerDisabled = false;
-    m_pParentWnd = nullptr;
+    m_pOwnerFocus = nullptr;
     hide();
+    // The owner takes over as the active window, as it was before the job.
+    if (bActive && m_pParentWnd != nullptr && m_pParentWnd->isVisible()) {
+        m_pParentWnd->activateWindow();
+    }
+    m_pParentWnd = nullptr;
     m_bOpen = false;
     return true;
 }

@@ -56,8 +56,9 @@ class CProgressDlg : public QDialog, public ProgressWindow {
     bool m_bCancel = false;
     bool m_bOwnerDisabled = false;
     bool m_bOpen = false;
-    QPointer<QWidget> m_pOwner;      // as given
-    QPointer<QWidget> m_pParentWnd;  // its window, kept while open
+    QPointer<QWidget> m_pOwner;       // as given
+    QPointer<QWidget> m_pParentWnd;   // its window, kept while open
+    QPointer<QWidget> m_pOwnerFocus;  // the owner's focused control, given back at the end
 };
 
 }  // namespace vrn::ui

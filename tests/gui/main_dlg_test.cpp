@@ -481,6 +481,8 @@ TEST_F(MainDlgJobTest, EnterInTheBoxStartsTheJobWithoutAddingTheText) {
     EXPECT_TRUE(test::Exists(Piece(3)));
     EXPECT_EQ(FileCombo()->count(), 0);
     EXPECT_EQ(FileCombo()->currentText().toStdString(), m_strSource);
+    // The keyboard is back in the box.
+    EXPECT_EQ(m_dlg->focusWidget(), FileCombo());
 }
 
 // Without hooks: the real message boxes of a running job take the user's answer although

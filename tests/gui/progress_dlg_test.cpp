@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +161,23 @@ TEST_F(ProgressDlgTest, DestroyWindowEnablesTheOwnerAndClosesOnce) {
     EXPECT_FALSE(m_dlg.isVisible());
     EXPECT_FALSE(m_dlg.IsOpen());
     EXPECT_FALSE(m_dlg.DestroyWindow());
+}
+
+TEST_F(ProgressDlgTest, TheOwnersFocusedControlHasTheFocusAgainAfterwards) {
+    auto* edit = new QLineEdit(&m_owner);
+    auto* other = new QLineEdit(&m_owner);
+    edit->show();
+    other->show();
+    m_owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_owner));
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    m_dlg.OpenProgress();
+    EXPECT_NE(m_owner.focusWidget(), edit);  // a disabled window keeps no focus
+    m_dlg.DestroyWindow();
+    EXPECT_EQ(m_owner.focusWidget(), edit);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m_owner));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST_F(ProgressDlgTest, DestroyWindowOnAClosedDialogLeavesTheOwnerAlone) {
