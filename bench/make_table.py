@@ -5,6 +5,7 @@ import argparse
 import json
 import platform
 import re
+import statistics
 import subprocess
 from pathlib import Path
 
@@ -18,10 +19,12 @@ JOBS = [
 PLACE_TITLES = {"tmpfs": "tmpfs", "disk": "disk"}
 
 
-def medians(path):
-    """Median seconds per command name of one hyperfine export."""
-    data = json.loads(path.read_text())
-    return {r["command"]: r["median"] for r in data["results"]}
+def rounds(results, stem):
+    """Per round of one job, the seconds of each command (hyperfine exports, one run each)."""
+    out = []
+    for path in sorted(results.glob(f"{stem}.round*.json")):
+        out.append({r["command"]: r["times"][0] for r in json.loads(path.read_text())["results"]})
+    return out
 
 
 def peak_kib(path):
@@ -84,17 +87,19 @@ def main():
 
     out = []
     out.append(
-        f"Medians of {args.runs} runs (hyperfine), warm page cache, data from /dev/urandom. "
+        f"Medians of {args.runs} runs (hyperfine; the two commands take turns, one run each per "
+        "round), warm page cache, data from /dev/urandom. "
         "Every peer ends with `sync` of the files it wrote, because vrn-cli puts each piece "
-        "and each rebuilt file on the device (fsync) before closing it. Ratio = vrn-cli / peer "
-        "(below 1.00: vrn-cli is faster). Peak memory is GNU time's maximum resident set size "
+        "and each rebuilt file on the device (fsync) before closing it. Ratio: the median over the "
+        "rounds of vrn-cli's time / the peer's time in the same round (below 1.00: vrn-cli is "
+        "faster). Peak memory is GNU time's maximum resident set size "
         "of one run."
     )
     out.append("")
     out += machine(res, args.cli)
     growth = []
     for place in ("tmpfs", "disk"):
-        if not any((res / f"{place}-{s}-{job}.json").exists() for s in sizes for job, _, _ in JOBS):
+        if not any(res.glob(f"{place}-*.round1.json")):
             continue
         out.append("")
         out.append(f"#### {PLACE_TITLES[place]}")
@@ -107,18 +112,20 @@ def main():
         for job, title, peer_title in JOBS:
             per_gib = []
             for size in sizes:
-                path = res / f"{place}-{size}-{job}.json"
-                if not path.exists():
+                runs = rounds(res, f"{place}-{size}-{job}")
+                if not runs:
                     continue
-                m = medians(path)
-                peer_name = next(n for n in m if n != "vrn-cli")
-                ours, peer = m["vrn-cli"], m[peer_name]
+                peer_name = next(n for n in runs[0] if n != "vrn-cli")
+                ours = statistics.median(r["vrn-cli"] for r in runs)
+                peer = statistics.median(r[peer_name] for r in runs)
+                # Both commands of a round ran back to back under the same load.
+                ratio = statistics.median(r["vrn-cli"] / r[peer_name] for r in runs)
                 ours_kib = peak_kib(res / f"{place}-{size}-{job}-vrn-cli.time")
                 peer_kib = peak_kib(res / f"{place}-{size}-{job}-{peer_name}.time")
                 per_gib.append((size, ours * 1024 / size))
                 out.append(
                     f"| {title} | {size_text(size)} | {ours:.3f} s | {peer_title} | {peer:.3f} s "
-                    f"| {ours / peer:.2f} | {size / ours:,.0f} MiB/s | {mib(ours_kib)} "
+                    f"| {ratio:.2f} | {size / ours:,.0f} MiB/s | {mib(ours_kib)} "
                     f"| {mib(peer_kib)} |"
                 )
             if len(per_gib) > 1:

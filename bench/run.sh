@@ -12,7 +12,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=$ROOT/build-bench
 SIZES="64 256 1024"  # MiB
-RUNS=5
+RUNS=7
 PLACES="tmpfs disk"
 TMPFS_BASE=/dev/shm
 DISK_BASE=""
@@ -26,7 +26,7 @@ usage() {
 usage: bench/run.sh [options]
   --quick           small sizes (4 and 16 MiB) and 2 runs, to try the script out
   --sizes "A B .."  file sizes in MiB (default: $SIZES)
-  --runs N          timed runs per command (default: $RUNS)
+  --runs N          timed runs (rounds) per command (default: $RUNS)
   --places "P .."   tmpfs, disk or both (default: $PLACES)
   --tmpfs DIR       a folder on a tmpfs (default: $TMPFS_BASE)
   --disk DIR        a folder on a disk file system (default: BUILD_DIR/bench-data)
@@ -121,18 +121,25 @@ peak() {  # name prepare command check
     fi
 }
 
-# hyperfine over (name, command, check) triples with one shared prepare step.
+# hyperfine over (name, command, check) triples with one shared prepare step. The machine may
+# be busy with other work, so the commands take turns: one run each per round, the order
+# reversed every other round, and the table takes the median over the rounds.
 timeit() {  # json prepare name1 cmd1 check1 name2 cmd2 check2 ...
     local json=$1 prep=$2
     shift 2
-    local args=()
+    local forward=() backward=()
     while [[ $# -gt 0 ]]; do
-        args+=(-n "$1" "$2")
+        forward+=(-n "$1" "$2")
+        backward=(-n "$1" "$2" "${backward[@]}")
         peak "$(basename "$json" .json)-$1" "$prep" "$2" "$3"
         shift 3
     done
-    hyperfine --runs "$RUNS" --prepare "$prep" --export-json "$RESULTS/$json" \
-        --style basic "${args[@]}" >&2
+    local round order
+    for ((round = 1; round <= RUNS; round++)); do
+        if ((round % 2)); then order=("${forward[@]}"); else order=("${backward[@]}"); fi
+        hyperfine --runs 1 --prepare "$prep" --style basic \
+            --export-json "$RESULTS/${json%.json}.round$round.json" "${order[@]}" >&2
+    done
 }
 
 for place in $PLACES; do
