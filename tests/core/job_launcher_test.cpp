@@ -11,6 +11,7 @@
 
 #include "app/engine_host.h"
 #include "platform/file.h"
+#include "support/engine_texts.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -18,20 +19,18 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kFirstHeaderFailed;
+using test::kMergeDone;
+using test::kMergeInfoFailed;
+using test::kSetupSize;
+using test::kSplitDone;
+using test::kStop;
 using test::MakeDir;
 using test::PatternBytes;
 using test::ReadFileBytes;
 using test::ScriptedHost;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr unsigned kStop = MB_OK | MB_ICONHAND;
-constexpr const char* kMergeDone = "ファイルの結合が終了しました。";
-constexpr const char* kFirstFailed =
-    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
-    "　・ファイルが存在しない、又は壊れている\n"
-    "　・Morvella で分割されたファイルではない\n"
-    "　・第１ファイルではない";
 
 // A main window whose controls hold the job: UpdateData(true) copies them into the members.
 class ControlsHost : public CEngineHost {
@@ -67,13 +66,7 @@ struct Window {
         dialog.m_strControlFolder = strFolder;
         dialog.OnStart();
     }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : host.m_boxes) {
-            texts.push_back(box.m_strText);
-        }
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return host.Texts(); }
     // The progress window is gone and the main window enabled again.
     bool Settled() const { return !host.m_progress.IsOpen() && host.m_progress.m_bOwnerEnabled; }
 };
@@ -87,13 +80,13 @@ class JobLauncherTest : public ::testing::Test {
 
     // setup.exe in three plain pieces with Merge.bat beside them.
     void SplitPlain() {
-        WriteFileBytes(dir / "setup.exe", PatternBytes(2 * 1457664 + 5000, 21));
+        WriteFileBytes(dir / "setup.exe", PatternBytes(kSetupSize, 21));
         Window split;
         split.options.m_bHeader = 0;
         split.host.m_saveChoice = SaveFileChoice{dir / "pieces/Merge.bat", "Merge.bat"};
         split.host.Answer(IDOK);
         split.Start(0, dir / "setup.exe", dir / "pieces");
-        ASSERT_EQ(split.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+        ASSERT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
         ASSERT_TRUE(split.Settled());
     }
 
@@ -156,7 +149,7 @@ TEST_F(JobLauncherTest, OtherFilesGoToTheHeaderDrivenMerge) {
         Window window;
         window.host.Answer(IDOK);
         window.Start(1, dir / ("pieces/" + std::string(pszName)), dir / "dest");
-        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstFailed});
+        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstHeaderFailed});
         EXPECT_TRUE(window.Settled());
     }
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
@@ -179,7 +172,7 @@ TEST_F(JobLauncherTest, DamagedDescriptionIsAReadFailure) {
     Window window;
     window.host.Answer(IDOK);
     window.Start(1, dir / "pieces/bad.bat", dir / "dest");
-    EXPECT_EQ(window.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{kMergeInfoFailed});
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
     EXPECT_TRUE(window.Settled());
 }
@@ -199,7 +192,7 @@ TEST_F(JobLauncherTest, ReadErrorInTheBatchFileIsAReadFailure) {
     Window window;
     window.host.Answer(IDOK);
     window.Start(1, strBatch, dir / "dest");
-    EXPECT_EQ(window.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{kMergeInfoFailed});
     EXPECT_EQ(window.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
     EXPECT_EQ(window.host.m_boxes[0].m_nStyle, kStop);
     EXPECT_EQ(window.host.m_progress.m_nOpenCount, 0);
@@ -234,8 +227,7 @@ TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
         ::setrlimit(RLIMIT_AS, &limit);
         window.Start(1, dir / "pieces/many.bat", dir / "dest");
         const bool bOk =
-            window.Texts() == std::vector<std::string>{"結合情報の読込に失敗しました。"} &&
-            window.Settled();
+            window.Texts() == std::vector<std::string>{kMergeInfoFailed} && window.Settled();
         ::_exit(bOk ? 0 : 1);
     }
     int nStatus = 0;
@@ -277,7 +269,7 @@ TEST_F(JobLauncherTest, EveryEngineEndsWithTheWindowClosedAndTheOwnerEnabled) {
         Window window;
         window.host.Answer(IDOK);
         window.Start(1, dir / "pieces/setup001.VRN", dir / "dest");
-        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstFailed});
+        EXPECT_EQ(window.Texts(), std::vector<std::string>{kFirstHeaderFailed});
         EXPECT_TRUE(window.Settled());
     }
     {

@@ -16,15 +16,15 @@
 #include "platform/cp932.h"
 #include "platform/current_dir.h"
 #include "platform/file.h"
+#include "support/engine_texts.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
 namespace {
 
+using test::kStop;
 using test::TempDir;
-
-constexpr unsigned kErrorStyle = MB_OK | MB_ICONHAND;
 
 // Local time in the batch file: every test runs in one fixed zone (no daylight saving time).
 void UseTimeZone(const char* pszZone) {
@@ -340,7 +340,7 @@ class MergeBatchWriter : public ::testing::Test {
         ASSERT_EQ(m_host.m_boxes.size(), 1u);
         EXPECT_EQ(m_host.m_boxes[0].m_strText, strText);
         EXPECT_EQ(m_host.m_boxes[0].m_strCaption, "ｴﾗｰ");
-        EXPECT_EQ(m_host.m_boxes[0].m_nStyle, kErrorStyle);
+        EXPECT_EQ(m_host.m_boxes[0].m_nStyle, kStop);
     }
 
     TempDir m_dir;

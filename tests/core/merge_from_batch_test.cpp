@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_status.h"
+#include "support/engine_texts.h"
+#include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -22,35 +23,27 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kAbortQuestion;
+using test::kFloppy144;
+using test::kMergeDone;
+using test::kMergeInfoFailed;
+using test::kMergeTooLarge;
+using test::kSetupAtime;
+using test::kSetupMtime;
+using test::kSetupSize;
+using test::kSplitDone;
+using test::kStop;
 using test::MakeDir;
+using test::MediumQuestion;
 using test::PatternBytes;
 using test::ReadFileBytes;
+using test::SameBytes;
 using test::ScriptedJob;
+using test::SetFileTimes;
+using test::SizesDifferText;
+using test::TargetIsInputText;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr unsigned kStop = MB_OK | MB_ICONHAND;
-constexpr std::int32_t kFloppy144 = 1457664;
-constexpr std::size_t kSetupSize = 2 * kFloppy144 + 5000;
-constexpr const char* kDone = "ファイルの結合が終了しました。";
-constexpr std::int64_t kMtime = 862635729;
-constexpr std::int64_t kAtime = 885308399;
-
-::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
-    if (strActual == strExpected) {
-        return ::testing::AssertionSuccess();
-    }
-    std::size_t i = 0;
-    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
-        ++i;
-    }
-    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
-                                         << strExpected.size() << ", first difference at " << i;
-}
-
-std::string Medium(const std::string& strPath) {
-    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
-}
 
 class MergeFromBatchTest : public ::testing::Test {
   protected:
@@ -74,10 +67,7 @@ class MergeFromBatchTest : public ::testing::Test {
         const std::string strSource = dir / ("src/" + strName);
         WriteFileBytes(strSource, PatternBytes(nSize, 12));
         ::chmod(strSource.c_str(), 0444);
-        struct timespec times[2]{};
-        times[0].tv_sec = kAtime;
-        times[1].tv_sec = kMtime;
-        ::utimensat(AT_FDCWD, strSource.c_str(), times, 0);
+        SetFileTimes(strSource, kSetupMtime, kSetupAtime);
         ScriptedJob split;
         split.options.m_bHeader = bHeader ? 1 : 0;
         split.host.m_saveChoice = SaveFileChoice{Pieces("Merge.bat"), "Merge.bat"};
@@ -86,7 +76,7 @@ class MergeFromBatchTest : public ::testing::Test {
         split.engine.m_nSize = nPreset;
         split.host.Answer(IDOK);
         split.engine.SplitFile();
-        EXPECT_EQ(split.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+        EXPECT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
         return strSource;
     }
 
@@ -115,14 +105,14 @@ TEST_F(MergeFromBatchTest, ThreePlainPiecesOfSetupExe) {
     const std::string strSource = SplitSource("setup.exe", kSetupSize);
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
-    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
     EXPECT_FALSE(job.host.m_progress.IsOpen());
     FileStatus status;
     ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
-    EXPECT_EQ(status.m_mtime, kMtime);
-    EXPECT_EQ(status.m_atime, kAtime);
+    EXPECT_EQ(status.m_mtime, kSetupMtime);
+    EXPECT_EQ(status.m_atime, kSetupAtime);
     EXPECT_EQ(status.m_attribute, 0x21);
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
     EXPECT_EQ(
@@ -144,7 +134,7 @@ TEST_F(MergeFromBatchTest, PiecesComeFromBesideTheBatchFileWhateverTheDestinatio
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
     fs::current_path(former);
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
 }
 
@@ -158,7 +148,7 @@ TEST_F(MergeFromBatchTest, HandEditedCopyLinesDoNotMatter) {
     WriteFileBytes(Pieces("Merge.bat"), strBatch);
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
 }
 
@@ -172,10 +162,9 @@ TEST_F(MergeFromBatchTest, MissingOnlyPieceIsAskedForUntilTheStopIsConfirmed) {
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDYES);
     Merge(Pieces("Merge.bat"), Dest());
-    const std::string strMedium = Medium(Pieces("data001.VRN"));
-    EXPECT_EQ(job.Texts(),
-              (std::vector<std::string>{strMedium, strMedium, strMedium, "中断してよろしいですか？",
-                                        strMedium, "中断してよろしいですか？"}));
+    const std::string strMedium = MediumQuestion(Pieces("data001.VRN"));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, strMedium,
+                                                     kAbortQuestion, strMedium, kAbortQuestion}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONINFORMATION);
     EXPECT_EQ(fs::file_size(Dest("data.bin")), 0u);
@@ -186,7 +175,7 @@ TEST_F(MergeFromBatchTest, WrongContentOfTheRightSizeIsCopiedWithoutComplaint) {
     WriteFileBytes(Pieces("setup002.VRN"), PatternBytes(kFloppy144, 99));
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")).substr(kFloppy144, kFloppy144),
                           PatternBytes(kFloppy144, 99)));
 }
@@ -195,9 +184,7 @@ TEST_F(MergeFromBatchTest, PiecesWithHeadersAreNotReportedAsSuccess) {
     SplitSource("setup.exe", kSetupSize, true);
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
-    ASSERT_EQ(job.Texts(), std::vector<std::string>{
-                               "結合したファイルのサイズが元のファイルと一致しません。\n" +
-                               Dest("setup.exe") + "\n分割されたファイルを確認して下さい。"});
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{SizesDifferText(Dest("setup.exe"))});
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, kStop);
     EXPECT_EQ(fs::file_size(Dest("setup.exe")), kSetupSize + 47 + 13 + 13);  // kept
 }
@@ -219,7 +206,7 @@ TEST_F(MergeFromBatchTest, NoDescriptionOrADamagedOneIsRefused) {
         one.engine.m_strFile = Pieces("Merge.bat");
         one.engine.m_strFolder = Dest();
         one.engine.MergeFromBatch(headers);
-        EXPECT_EQ(one.Texts(), std::vector<std::string>{"結合情報の読込に失敗しました。"});
+        EXPECT_EQ(one.Texts(), std::vector<std::string>{kMergeInfoFailed});
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
     }
     EXPECT_TRUE(fs::is_empty(Dest()));
@@ -252,10 +239,7 @@ TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
         one.engine.m_strFile = Pieces("Merge.bat");
         one.engine.m_strFolder = Pieces();
         one.engine.MergeFromBatch(c.headers);
-        EXPECT_EQ(one.Texts(), std::vector<std::string>{
-                                   "結合先のファイル\n" + c.strTarget +
-                                   "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さ"
-                                   "い。"});
+        EXPECT_EQ(one.Texts(), std::vector<std::string>{TargetIsInputText(c.strTarget)});
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
     }
     EXPECT_EQ(ReadFileBytes(Pieces("Merge.bat")), strBatch);
@@ -267,9 +251,7 @@ TEST_F(MergeFromBatchTest, PieceOfTwoGigabytesIsRefused) {
     ASSERT_EQ(::truncate(Pieces("setup002.VRN").c_str(), std::int64_t{1} << 31), 0);
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());
-    EXPECT_EQ(job.Texts(),
-              std::vector<std::string>{
-                  "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。"});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeTooLarge});
     EXPECT_EQ(fs::file_size(Dest("setup.exe")), static_cast<std::uintmax_t>(kFloppy144));
 }
 

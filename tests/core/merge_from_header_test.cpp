@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_status.h"
+#include "support/engine_texts.h"
+#include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -20,51 +21,29 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Exists;
+using test::kAbortQuestion;
+using test::kFirstHeaderFailed;
+using test::kFloppy144;
+using test::kMergeDone;
+using test::kMergeTooLarge;
+using test::kPieceHeaderFailed;
+using test::kSetupAtime;
+using test::kSetupMtime;
+using test::kSetupSize;
+using test::kSplitDone;
+using test::kStop;
 using test::MakeDir;
+using test::MediumQuestion;
+using test::OverwriteQuestion;
 using test::PatternBytes;
 using test::ReadFileBytes;
+using test::SameBytes;
 using test::ScriptedJob;
+using test::SetFileTimes;
+using test::SizesDifferText;
+using test::TargetIsInputText;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr unsigned kStop = MB_OK | MB_ICONHAND;
-constexpr std::int32_t kFloppy144 = 1457664;
-constexpr std::size_t kSetupSize = 2 * kFloppy144 + 5000;
-constexpr const char* kDone = "ファイルの結合が終了しました。";
-constexpr const char* kFirstFailed =
-    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
-    "　・ファイルが存在しない、又は壊れている\n"
-    "　・Morvella で分割されたファイルではない\n"
-    "　・第１ファイルではない";
-constexpr const char* kPieceFailed =
-    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
-    "　・ファイル(ディスク)が壊れている\n"
-    "　・Morvella で分割されたファイルではない";
-constexpr std::int64_t kMtime = 862635729;  // 1997/5/3
-constexpr std::int64_t kAtime = 885308399;  // 1998/1/20
-
-::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
-    if (strActual == strExpected) {
-        return ::testing::AssertionSuccess();
-    }
-    std::size_t i = 0;
-    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
-        ++i;
-    }
-    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
-                                         << strExpected.size() << ", first difference at " << i;
-}
-
-std::string Medium(const std::string& strPath) {
-    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
-}
-
-void SetTimes(const std::string& strPath, std::int64_t nMtime, std::int64_t nAtime) {
-    struct timespec times[2]{};
-    times[0].tv_sec = nAtime;
-    times[1].tv_sec = nMtime;
-    ASSERT_EQ(::utimensat(AT_FDCWD, strPath.c_str(), times, 0), 0);
-}
 
 class MergeFromHeaderTest : public ::testing::Test {
   protected:
@@ -86,7 +65,7 @@ class MergeFromHeaderTest : public ::testing::Test {
         MakeDir(dir / "src");
         const std::string strSource = dir / ("src/" + strName);
         WriteFileBytes(strSource, PatternBytes(nSize, 4));
-        SetTimes(strSource, kMtime, kAtime);
+        SetFileTimes(strSource, kSetupMtime, kSetupAtime);
         ScriptedJob split;
         split.options.m_bMakeBatch = 0;
         split.options.m_nNaming = nScheme;
@@ -104,7 +83,7 @@ class MergeFromHeaderTest : public ::testing::Test {
         }
         split.host.Answer(IDOK);
         split.engine.SplitFile();
-        EXPECT_EQ(split.Texts().back(), "ファイルの分割が終了しました。");
+        EXPECT_EQ(split.Texts().back(), kSplitDone);
         return strSource;
     }
 
@@ -125,7 +104,8 @@ class MergeFromHeaderTest : public ::testing::Test {
 TEST_F(MergeFromHeaderTest, SetupExeFromThreePiecesWithTimesAndReadOnly) {
     const std::string strSource = SplitSource("setup.exe", kSetupSize);
     ASSERT_EQ(::chmod(strSource.c_str(), 0444), 0);
-    SetTimes(strSource, kMtime, kAtime);  // reading it for the first split moved its atime
+    // Reading it for the first split moved its atime.
+    SetFileTimes(strSource, kSetupMtime, kSetupAtime);
     // The description was taken before the chmod; split again for the read-only attribute.
     fs::remove_all(Pieces());
     MakeDir(Pieces());
@@ -144,10 +124,10 @@ TEST_F(MergeFromHeaderTest, SetupExeFromThreePiecesWithTimesAndReadOnly) {
     // Before the file is read for the comparison, which moves its access time.
     FileStatus status;
     ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
-    EXPECT_EQ(status.m_mtime, kMtime);
-    EXPECT_EQ(status.m_atime, kAtime);
+    EXPECT_EQ(status.m_mtime, kSetupMtime);
+    EXPECT_EQ(status.m_atime, kSetupAtime);
     EXPECT_EQ(status.m_attribute, 0x21);
-    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
     EXPECT_FALSE(job.host.m_progressOpenAtBox[0]);
@@ -183,9 +163,9 @@ TEST_F(MergeFromHeaderTest, RefusalsBeforeAnythingIsCreated) {
         std::string strText;
     };
     const std::vector<Case> cases = {
-        {Pieces("setup002.VRN"), Dest(), kFirstFailed},  // not the first piece
-        {Pieces("none001.VRN"), Dest(), kFirstFailed},
-        {dir / "scheme7.VRN", Dest(), kFirstFailed},
+        {Pieces("setup002.VRN"), Dest(), kFirstHeaderFailed},  // not the first piece
+        {Pieces("none001.VRN"), Dest(), kFirstHeaderFailed},
+        {dir / "scheme7.VRN", Dest(), kFirstHeaderFailed},
         // A folder that cannot be asked for its free space has none.
         {Pieces("setup001.VRN"), dir / "nowhere", "結合先のディスク空き容量が足りません。"},
     };
@@ -217,17 +197,14 @@ TEST_F(MergeFromHeaderTest, FirstPieceOfTwoGigabytesIsRefused) {
     ASSERT_EQ(::truncate(Pieces("big001.VRN").c_str(), std::int64_t{1} << 31), 0);
     job.host.Answer(IDOK);
     Merge(Pieces("big001.VRN"), Dest());
-    EXPECT_EQ(job.Texts(),
-              std::vector<std::string>{
-                  "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。"});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeTooLarge});
     EXPECT_EQ(job.host.m_progress.m_nOpenCount, 0);
     EXPECT_EQ(FilesIn(Dest()), 0u);
 }
 
 TEST_F(MergeFromHeaderTest, OverwriteQuestion) {
     const std::string strSource = SplitSource("setup.exe", kSetupSize);
-    const std::string strQuestion =
-        "同名のファイル\n" + Dest("setup.exe") + "\nが存在します。上書きしてよろしいですか？";
+    const std::string strQuestion = OverwriteQuestion(Dest("setup.exe"));
     WriteFileBytes(Dest("setup.exe"), "old");
     job.host.Answer(IDNO);
     Merge(Pieces("setup001.VRN"), Dest());
@@ -243,7 +220,7 @@ TEST_F(MergeFromHeaderTest, OverwriteQuestion) {
     yes.engine.m_strFile = Pieces("setup001.VRN");
     yes.engine.m_strFolder = Dest();
     yes.engine.MergeFromHeader();
-    EXPECT_EQ(yes.Texts(), (std::vector<std::string>{strQuestion, kDone}));
+    EXPECT_EQ(yes.Texts(), (std::vector<std::string>{strQuestion, kMergeDone}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
 }
 
@@ -254,8 +231,8 @@ TEST_F(MergeFromHeaderTest, MissingPieceTwoOkAfterItAppears) {
     job.host.Answer(IDOK, [&] { fs::rename(dir / "setup002.VRN", Pieces("setup002.VRN")); });
     job.host.Answer(IDOK);
     Merge(Pieces("setup001.VRN"), Dest());
-    const std::string strMedium = Medium(Pieces("setup002.VRN"));
-    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, kDone}));
+    const std::string strMedium = MediumQuestion(Pieces("setup002.VRN"));
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, kMergeDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONINFORMATION);
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
@@ -271,15 +248,15 @@ TEST_F(MergeFromHeaderTest, MissingPieceTwoCancelNoAsksAgainCancelYesKeepsPieceO
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDYES);
     Merge(Pieces("setup001.VRN"), Dest());
-    const std::string strMedium = Medium(Pieces("setup002.VRN"));
-    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strMedium, "中断してよろしいですか？",
-                                                     strMedium, "中断してよろしいですか？"}));
+    const std::string strMedium = MediumQuestion(Pieces("setup002.VRN"));
+    EXPECT_EQ(job.Texts(),
+              (std::vector<std::string>{strMedium, kAbortQuestion, strMedium, kAbortQuestion}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")),
                           ReadFileBytes(strSource).substr(0, kFloppy144 - 47)));
     // Stopped: the recorded times are not set.
     FileStatus status;
     ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
-    EXPECT_NE(status.m_mtime, kMtime);
+    EXPECT_NE(status.m_mtime, kSetupMtime);
 }
 
 TEST_F(MergeFromHeaderTest, WrongPieceUnderUnchangedNamesAsksForTheRightMedium) {
@@ -297,8 +274,8 @@ TEST_F(MergeFromHeaderTest, WrongPieceUnderUnchangedNamesAsksForTheRightMedium) 
     job.host.Answer(IDOK, [&] { load(Pieces()); });
     job.host.Answer(IDOK);
     Merge(strDrive + "/setup.exe", Dest());
-    ASSERT_EQ(job.Texts(),
-              (std::vector<std::string>{kPieceFailed, kPieceFailed, kPieceFailed, kDone}));
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{kPieceHeaderFailed, kPieceHeaderFailed,
+                                                     kPieceHeaderFailed, kMergeDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OKCANCEL | MB_ICONHAND);
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
@@ -313,8 +290,8 @@ TEST_F(MergeFromHeaderTest, WrongPieceCancelNoAsksAgainCancelYesStops) {
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDYES);
     Merge(Pieces("setup001.VRN"), Dest());
-    EXPECT_EQ(job.Texts(), (std::vector<std::string>{kPieceFailed, "中断してよろしいですか？",
-                                                     kPieceFailed, "中断してよろしいですか？"}));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{kPieceHeaderFailed, kAbortQuestion,
+                                                     kPieceHeaderFailed, kAbortQuestion}));
     // Both attempts were for piece 2.
     const auto& lines = job.host.m_progress.m_statusLines;
     ASSERT_EQ(lines.size(), 3u);
@@ -353,7 +330,7 @@ TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
         split.engine.m_nSize = c.nPreset;
         split.host.Answer(IDOK);
         split.engine.SplitFile();
-        ASSERT_EQ(split.Texts().back(), "ファイルの分割が終了しました。");
+        ASSERT_EQ(split.Texts().back(), kSplitDone);
         if (c.bTargetOnAnotherMedium) {
             fs::remove(Pieces(c.strTarget));
         }
@@ -367,10 +344,7 @@ TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
         one.engine.m_strFile = Pieces(c.strFirst);
         one.engine.m_strFolder = Pieces();
         one.engine.MergeFromHeader();
-        ASSERT_EQ(one.Texts(), std::vector<std::string>{
-                                   "結合先のファイル\n" + Pieces(c.strTarget) +
-                                   "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さ"
-                                   "い。"});
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{TargetIsInputText(Pieces(c.strTarget))});
         EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
         EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
@@ -388,15 +362,13 @@ TEST_F(MergeFromHeaderTest, TruncatedPieceIsNotReportedAsSuccess) {
     fs::resize_file(Pieces("setup003.VRN"), nPiece3 - 100);
     job.host.Answer(IDOK);
     Merge(Pieces("setup001.VRN"), Dest());
-    ASSERT_EQ(job.Texts(), std::vector<std::string>{
-                               "結合したファイルのサイズが元のファイルと一致しません。\n" +
-                               Dest("setup.exe") + "\n分割されたファイルを確認して下さい。"});
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{SizesDifferText(Dest("setup.exe"))});
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, kStop);
     EXPECT_EQ(fs::file_size(Dest("setup.exe")), kSetupSize - 100);  // kept
     FileStatus status;
     ASSERT_TRUE(GetStatus(Dest("setup.exe"), status));
-    EXPECT_NE(status.m_mtime, kMtime);
+    EXPECT_NE(status.m_mtime, kSetupMtime);
 }
 
 TEST_F(MergeFromHeaderTest, HeaderFlagOffAtMergeTimeGivesTheSameFile) {
@@ -404,7 +376,7 @@ TEST_F(MergeFromHeaderTest, HeaderFlagOffAtMergeTimeGivesTheSameFile) {
     job.options.m_bHeader = 0;
     job.host.Answer(IDOK);
     Merge(Pieces("setup001.VRN"), Dest());
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
 }
 
@@ -416,9 +388,9 @@ TEST_F(MergeFromHeaderTest, RenamedSinglePieceIsAskedForByItsDerivedName) {
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDYES);
     Merge(Pieces("renamed.VRN"), Dest());
-    const std::string strMedium = Medium(Pieces("data001.VRN"));
-    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strMedium, strMedium, strMedium,
-                                                     "中断してよろしいですか？"}));
+    const std::string strMedium = MediumQuestion(Pieces("data001.VRN"));
+    EXPECT_EQ(job.Texts(),
+              (std::vector<std::string>{strMedium, strMedium, strMedium, kAbortQuestion}));
 }
 
 TEST_F(MergeFromHeaderTest, RecordedSizeOfZeroNeitherDividesNorReportsSuccess) {

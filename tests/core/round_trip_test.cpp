@@ -13,6 +13,8 @@
 
 #include "app/engine_host.h"
 #include "pieces/piece_header.h"
+#include "support/engine_texts.h"
+#include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -20,28 +22,17 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kFloppy144;
+using test::kMergeDone;
+using test::kPresetCapacity;
+using test::kSplitDone;
 using test::MakeDir;
 using test::PatternBytes;
 using test::ReadFileBytes;
+using test::SameBytes;
 using test::ScriptedJob;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr std::int32_t kCapacity[] = {0, 1457664, 1250304, 730112, 3145728};
-constexpr const char* kSplitDone = "ファイルの分割が終了しました。";
-constexpr const char* kMergeDone = "ファイルの結合が終了しました。";
-
-::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
-    if (strActual == strExpected) {
-        return ::testing::AssertionSuccess();
-    }
-    std::size_t i = 0;
-    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
-        ++i;
-    }
-    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
-                                         << strExpected.size() << ", first difference at " << i;
-}
 
 struct RoundTrip {
     int nPreset;
@@ -85,7 +76,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
 
 TEST_P(RoundTripTest, SplitAndMergeGiveBackTheFile) {
     const RoundTrip& trip = GetParam();
-    const std::int32_t nCapacity = kCapacity[trip.nPreset];
+    const std::int32_t nCapacity = kPresetCapacity[trip.nPreset];
     // Three pieces of a fixed size, one of the automatic size on this roomy disk.
     const std::size_t nSize =
         trip.nPreset == 0 ? 200000 : 2 * static_cast<std::size_t>(nCapacity) + 777;
@@ -179,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPresetAndScheme, RoundTripTest, ::testing::ValuesI
 // The kernel's copy and the buffer's copy make the same pieces and the same rebuilt file.
 TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
     TempDir dir;
-    const std::string strData = PatternBytes(2 * 1457664 + 999, 77);
+    const std::string strData = PatternBytes(2 * kFloppy144 + 999, 77);
     WriteFileBytes(dir / "setup.exe", strData);
     const std::vector<std::string> names = {"setup001.VRN", "setup002.VRN", "setup003.VRN"};
     std::vector<std::vector<std::string>> pieces;
@@ -221,7 +212,7 @@ TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
 // A merge stopped at a missing piece keeps what it wrote: the data of piece 1.
 TEST(CopyPaths, StoppedMergesKeepWhatTheyWrote) {
     TempDir dir;
-    const std::string strData = PatternBytes(2 * 1457664 + 999, 78);
+    const std::string strData = PatternBytes(2 * kFloppy144 + 999, 78);
     WriteFileBytes(dir / "setup.exe", strData);
     for (bool bHeader : {true, false}) {
         SCOPED_TRACE(bHeader ? "from the headers" : "from the batch file");
@@ -247,7 +238,7 @@ TEST(CopyPaths, StoppedMergesKeepWhatTheyWrote) {
         merge.engine.OnStart();
         EXPECT_EQ(merge.host.m_boxes.size(), 2u);
         EXPECT_FALSE(merge.host.m_progress.IsOpen());
-        const std::size_t nFirst = bHeader ? 1457664 - 47 : 1457664;
+        const std::size_t nFirst = bHeader ? kFloppy144 - 47 : kFloppy144;
         EXPECT_TRUE(
             SameBytes(ReadFileBytes(strOut + "/rebuilt/setup.exe"), strData.substr(0, nFirst)));
     }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/engine_host.h"
+#include "support/engine_texts.h"
+#include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -20,28 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Exists;
+using test::kChangeMedium;
+using test::kMergeDone;
+using test::kSplitDone;
+using test::kStop;
 using test::MakeDir;
+using test::MediumQuestion;
 using test::PatternBytes;
 using test::ReadFileBytes;
+using test::SameBytes;
 using test::ScriptedJob;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr const char* kSplitDone = "ファイルの分割が終了しました。";
-constexpr const char* kMergeDone = "ファイルの結合が終了しました。";
-constexpr const char* kChangeMedium = "分割先の媒体を交換して下さい。";
-
-::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
-    if (strActual == strExpected) {
-        return ::testing::AssertionSuccess();
-    }
-    std::size_t i = 0;
-    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
-        ++i;
-    }
-    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
-                                         << strExpected.size() << ", first difference at " << i;
-}
 
 class SmallMediumTest : public ::testing::Test {
   protected:
@@ -150,8 +142,7 @@ TEST_F(SmallMediumTest, AutomaticSizeFillsEachFloppyAndMergesBack) {
     merge.host.Answer(IDOK);
     merge.engine.MergeFromHeader();
     const auto medium = [this](int k) {
-        return "ファイル " + Medium("setup00" + std::to_string(k) + ".VRN") +
-               "\nが入っている媒体に交換してください。";
+        return MediumQuestion(Medium("setup00" + std::to_string(k) + ".VRN"));
     };
     EXPECT_EQ(merge.Texts(), (std::vector<std::string>{medium(2), medium(3), kMergeDone}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(dir / "rebuilt/setup.exe"), strData));
@@ -179,7 +170,7 @@ TEST_F(SmallMediumTest, FullMediumInTheMiddleOfAFixedPiece) {
         ASSERT_EQ(split.Texts(),
                   std::vector<std::string>{"ファイルコピー中にエラーが発生しました。"});
         EXPECT_EQ(split.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
-        EXPECT_EQ(split.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONHAND);
+        EXPECT_EQ(split.host.m_boxes[0].m_nStyle, kStop);
         // The partial piece stays, as far as it got; nothing else was written.
         const std::string strPiece = ReadFileBytes(Medium("setup001.VRN"));
         EXPECT_GT(strPiece.size(), 47u);

@@ -13,6 +13,8 @@
 #include "app/engine_host.h"
 #include "pieces/piece_header.h"
 #include "platform/file_status.h"
+#include "support/engine_texts.h"
+#include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -20,33 +22,19 @@ namespace vrn {
 namespace {
 
 using test::Exists;
+using test::kAbortQuestion;
+using test::kFloppy144;
+using test::kSetupSize;
+using test::kSplitDone;
+using test::kStop;
 using test::MakeDir;
+using test::OverwriteQuestion;
 using test::PatternBytes;
 using test::ReadFileBytes;
+using test::SameBytes;
 using test::ScriptedJob;
 using test::TempDir;
 using test::WriteFileBytes;
-
-constexpr unsigned kStop = MB_OK | MB_ICONHAND;
-constexpr std::int32_t kFloppy144 = 1457664;
-constexpr const char* kDone = "ファイルの分割が終了しました。";
-
-// Byte strings too long to print: the sizes and the first offset where they differ.
-::testing::AssertionResult SameBytes(const std::string& strActual, const std::string& strExpected) {
-    if (strActual == strExpected) {
-        return ::testing::AssertionSuccess();
-    }
-    std::size_t i = 0;
-    while (i < strActual.size() && i < strExpected.size() && strActual[i] == strExpected[i]) {
-        ++i;
-    }
-    return ::testing::AssertionFailure() << strActual.size() << " bytes against "
-                                         << strExpected.size() << ", first difference at " << i;
-}
-
-std::string Overwrite(const std::string& strPath) {
-    return "同名のファイル\n" + strPath + "\nが存在します。上書きしてよろしいですか？";
-}
 
 class SplitEngineTest : public ::testing::Test {
   protected:
@@ -85,13 +73,13 @@ class SplitEngineTest : public ::testing::Test {
 };
 
 TEST_F(SplitEngineTest, SetupExeOntoThreeFloppiesWithHeaders) {
-    const std::size_t nSize = 2 * kFloppy144 + 5000;
+    const std::size_t nSize = kSetupSize;
     const std::string strSource = MakeSource("setup.exe", nSize);
     const std::string strData = ReadFileBytes(strSource);
     job.host.Answer(IDOK);
     Split(strSource, 1);
 
-    ASSERT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "情報");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_OK | MB_ICONINFORMATION);
     EXPECT_FALSE(job.host.m_progressOpenAtBox[0]);  // closed before the closing message
@@ -162,7 +150,7 @@ TEST_F(SplitEngineTest, ABinOnto720KFloppies) {
     const std::string strSource = MakeSource("a.bin", 730112 - 43 + 100);
     job.host.Answer(IDOK);
     Split(strSource, 3);
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
     EXPECT_EQ(ReadFileBytes(Out("a001.VRN")).size(), 730112u);
     EXPECT_EQ(ReadFileBytes(Out("a002.VRN")).size(), 113u);
     PieceHeader header;
@@ -221,7 +209,7 @@ TEST_F(SplitEngineTest, OneByteMoreThanAFloppyGivesTwoPieces) {
     job.options.m_bHeader = 0;
     job.host.Answer(IDOK);
     Split(strSource, 1);
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
     EXPECT_EQ(ReadFileBytes(Out("data001.VRN")).size(), static_cast<std::size_t>(kFloppy144));
     EXPECT_TRUE(
         SameBytes(ReadFileBytes(Out("data002.VRN")), ReadFileBytes(strSource).substr(kFloppy144)));
@@ -245,7 +233,7 @@ TEST_F(SplitEngineTest, NameThatShiftJisCannotHoldIsRefusedWithHeaders) {
     plain.engine.m_strFolder = Out();
     plain.engine.m_nSize = 0;
     plain.engine.SplitFile();
-    EXPECT_EQ(plain.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(plain.Texts(), std::vector<std::string>{kSplitDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(Out("\xF0\x9F\x98\x80"
                                             "001.VRN")),
                           ReadFileBytes(strSource)));
@@ -255,7 +243,7 @@ TEST_F(SplitEngineTest, AutomaticSizeOnARoomyMediumIsOnePiece) {
     const std::string strSource = MakeSource("data.bin", 100000);
     job.host.Answer(IDOK);
     Split(strSource, 0);
-    EXPECT_EQ(job.Texts(), std::vector<std::string>{kDone});
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
     EXPECT_EQ(job.host.m_progress.m_statusLines,
               std::vector<std::string>{"分割中！ (1個目)  残り100000ﾊﾞｲﾄ"});
     PieceHeader header;
@@ -265,7 +253,7 @@ TEST_F(SplitEngineTest, AutomaticSizeOnARoomyMediumIsOnePiece) {
 }
 
 TEST_F(SplitEngineTest, OverwriteNoThenNoAsksAgainAndKeepsOneNameEntry) {
-    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+    const std::string strSource = MakeSource("setup.exe", kSetupSize);
     WriteFileBytes(Out("setup001.VRN"), "old");
     job.options.m_bMakeBatch = 1;
     job.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
@@ -275,9 +263,9 @@ TEST_F(SplitEngineTest, OverwriteNoThenNoAsksAgainAndKeepsOneNameEntry) {
     job.host.Answer(IDOK);
     Split(strSource, 1);
 
-    const std::string strQuestion = Overwrite(Out("setup001.VRN"));
-    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strQuestion, "中断してよろしいですか？",
-                                                     strQuestion, kDone}));
+    const std::string strQuestion = OverwriteQuestion(Out("setup001.VRN"));
+    ASSERT_EQ(job.Texts(),
+              (std::vector<std::string>{strQuestion, kAbortQuestion, strQuestion, kSplitDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "確認");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_YESNO | MB_ICONQUESTION);
     const auto& lines = job.host.m_progress.m_statusLines;
@@ -306,15 +294,15 @@ TEST_F(SplitEngineTest, OverwriteNoThenYesStopsAndLeavesTheFile) {
 }
 
 TEST_F(SplitEngineTest, UnchangedNamesInAnotherFolderAskBeforeEveryFurtherPiece) {
-    const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+    const std::string strSource = MakeSource("setup.exe", kSetupSize);
     job.options.m_nNaming = 3;
     job.options.m_bHeader = 0;
     job.host.Answer(IDYES);
     job.host.Answer(IDYES);
     job.host.Answer(IDOK);
     Split(strSource, 1);
-    const std::string strQuestion = Overwrite(Out("setup.exe"));
-    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strQuestion, strQuestion, kDone}));
+    const std::string strQuestion = OverwriteQuestion(Out("setup.exe"));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{strQuestion, strQuestion, kSplitDone}));
     EXPECT_TRUE(SameBytes(ReadFileBytes(Out("setup.exe")),
                           ReadFileBytes(strSource).substr(2 * kFloppy144)));
 }
@@ -359,7 +347,7 @@ TEST_F(SplitEngineTest, PieceThatCannotBeDeletedEndsWithTheSystemsText) {
     job.host.Answer(IDYES);
     job.host.Answer(IDOK);
     Split(strSource, 1);
-    ASSERT_EQ(job.Texts(), (std::vector<std::string>{Overwrite(Out("setup001.VRN")),
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{OverwriteQuestion(Out("setup001.VRN")),
                                                      "ファイル " + Out("setup001.VRN") +
                                                          "\nの処理中にエラーが発生しました。\n" +
                                                          std::strerror(EISDIR)}));
@@ -382,7 +370,7 @@ TEST_F(SplitEngineTest, TooLittleFreeSpaceRetriesTheSamePiece) {
     job.engine.SplitFile();
     const std::string strFull =
         "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
-    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strFull, strFull, kDone}));
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strFull, strFull, kSplitDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
     EXPECT_TRUE(Exists(dir / "later/setup001.VRN"));
@@ -402,7 +390,7 @@ TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
     const std::string strOpen =
         "分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。";
     ASSERT_EQ(job.Texts(),
-              (std::vector<std::string>{strOpen, "中断してよろしいですか？", strOpen, kDone}));
+              (std::vector<std::string>{strOpen, kAbortQuestion, strOpen, kSplitDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
     EXPECT_EQ(ReadFileBytes(dir / "medium/piece").size(), static_cast<std::size_t>(kFloppy144));
 }
@@ -411,7 +399,7 @@ TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
 // writing empty pieces without end.
 TEST_F(SplitEngineTest, SourceCutShortDuringTheSplitStops) {
     for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
-        const std::string strSource = MakeSource("setup.exe", 2 * kFloppy144 + 5000);
+        const std::string strSource = MakeSource("setup.exe", kSetupSize);
         ScriptedJob one;
         one.engine.SetCopyMethod(method);
         one.options.m_bMakeBatch = 0;
@@ -433,7 +421,7 @@ TEST_F(SplitEngineTest, SourceCutShortDuringTheSplitStops) {
 }
 
 TEST_F(SplitEngineTest, CancelDuringACopyNoThenYes) {
-    const std::size_t nSize = 2 * kFloppy144 + 5000;
+    const std::size_t nSize = kSetupSize;
     const std::string strSource = MakeSource("setup.exe", nSize);
     job.options.m_bMakeBatch = 1;
     job.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
@@ -447,8 +435,7 @@ TEST_F(SplitEngineTest, CancelDuringACopyNoThenYes) {
     job.host.Answer(IDNO);
     job.host.Answer(IDYES);
     Split(strSource, 1);
-    EXPECT_EQ(job.Texts(),
-              (std::vector<std::string>{"中断してよろしいですか？", "中断してよろしいですか？"}));
+    EXPECT_EQ(job.Texts(), (std::vector<std::string>{kAbortQuestion, kAbortQuestion}));
     const std::string strData = ReadFileBytes(strSource);
     EXPECT_TRUE(SameBytes(ReadFileBytes(Out("setup001.VRN")).substr(47),
                           strData.substr(0, kFloppy144 - 47)));

@@ -88,12 +88,16 @@ void ScriptedHost::Answer(int nAnswer, std::function<void()> action) {
     m_answers.emplace_back(nAnswer, std::move(action));
 }
 
-std::vector<std::string> ScriptedJob::Texts() const {
+std::vector<std::string> ScriptedHost::Texts() const {
     std::vector<std::string> texts;
-    for (const RecordedBox& box : host.m_boxes) {
+    for (const RecordedBox& box : m_boxes) {
         texts.push_back(box.m_strText);
     }
     return texts;
+}
+
+std::vector<std::string> ScriptedJob::Texts() const {
+    return host.Texts();
 }
 
 }  // namespace vrn::test

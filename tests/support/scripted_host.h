@@ -60,6 +60,8 @@ class ScriptedHost : public WindowServices {
     // Queue an answer; the action, when given, runs before the answer is returned (to change
     // the "medium", free space and the like).
     void Answer(int nAnswer, std::function<void()> action = {});
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> Texts() const;
 
     std::vector<RecordedBox> m_boxes;
     ScriptedProgress m_progress;

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,15 @@ std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed) {
         c = static_cast<char>(x & 0xFF);
     }
     return bytes;
+}
+
+void SetFileTimes(const std::string& strPath, std::int64_t nMtime, std::int64_t nAtime) {
+    struct timespec times[2]{};
+    times[0].tv_sec = nAtime;
+    times[1].tv_sec = nMtime;
+    if (::utimensat(AT_FDCWD, strPath.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot set the times of " + strPath);
+    }
 }
 
 bool Exists(const std::string& strPath) {

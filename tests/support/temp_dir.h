@@ -27,6 +27,8 @@ void WriteFileBytes(const std::string& strPath, std::string_view bytes);
 std::string ReadFileBytes(const std::string& strPath);
 // Deterministic pseudo-random bytes.
 std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed = 1);
+// Sets the last write and last access times, in seconds since 1970. Throws on failure.
+void SetFileTimes(const std::string& strPath, std::int64_t nMtime, std::int64_t nAtime);
 bool Exists(const std::string& strPath);
 void MakeDir(const std::string& strPath);
 
