@@ -100,6 +100,7 @@ TEST_F(SplitEngineTest, SetupExeOntoThreeFloppiesWithHeaders) {
     EXPECT_TRUE(SameBytes(strPiece2.substr(13), strData.substr(nData1, nData2)));
     EXPECT_TRUE(SameBytes(strPiece3.substr(13), strData.substr(nData1 + nData2)));
     EXPECT_EQ(FilesInOut(), 3u);
+    EXPECT_TRUE(job.host.m_saveRequests.empty());  // no merge batch file with the flag off
 
     FileStatus status;
     ASSERT_TRUE(GetStatus(strSource, status));
