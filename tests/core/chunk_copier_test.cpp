@@ -1,23 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "app/engine_host.h"
 #include "platform/file.h"
+#include "support/address_space.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
 namespace {
 
+using test::LimitAddressSpace;
 using test::PatternBytes;
 using test::ReadFileBytes;
 using test::ScriptedJob;
@@ -243,16 +243,9 @@ TEST(ChunkBufferTest, ShrinksWhileMemoryIsShort) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // A fifth of 2,000,000,000 bytes is more than the 256 MB this process may add.
-        std::ifstream status("/proc/self/status");
-        std::size_t nKiB = 0;
-        for (std::string strLine; std::getline(status, strLine);) {
-            if (strLine.rfind("VmSize:", 0) == 0) {
-                nKiB = std::stoul(strLine.substr(7));
-            }
+        if (!LimitAddressSpace(256 * 1024)) {
+            ::_exit(2);
         }
-        const rlim_t nLimit = (nKiB + 256 * 1024) * 1024;
-        const struct rlimit limit { nLimit, nLimit };
-        ::setrlimit(RLIMIT_AS, &limit);
         ScriptedJob job;
         job.engine.SetCopyMethod(CopyMethod::Buffered);
         Files files = OpenPair(dir / "src", dir / "dst");

@@ -1,16 +1,15 @@
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/engine_host.h"
 #include "platform/file.h"
+#include "support/address_space.h"
 #include "support/engine_texts.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -25,6 +24,7 @@ using test::kMergeInfoFailed;
 using test::kSetupSize;
 using test::kSplitDone;
 using test::kStop;
+using test::LimitAddressSpace;
 using test::MakeDir;
 using test::PatternBytes;
 using test::ReadFileBytes;
@@ -215,16 +215,9 @@ TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
         Window window;
         window.host.Answer(IDOK);
         // Room for the texts of a message box, not for 100,000 descriptions.
-        std::ifstream status("/proc/self/status");
-        std::size_t nKiB = 0;
-        for (std::string strLine; std::getline(status, strLine);) {
-            if (strLine.rfind("VmSize:", 0) == 0) {
-                nKiB = std::stoul(strLine.substr(7));
-            }
+        if (!LimitAddressSpace(4 * 1024)) {
+            ::_exit(2);
         }
-        const rlim_t nLimit = (nKiB + 4 * 1024) * 1024;
-        const struct rlimit limit { nLimit, nLimit };
-        ::setrlimit(RLIMIT_AS, &limit);
         window.Start(1, dir / "pieces/many.bat", dir / "dest");
         const bool bOk =
             window.Texts() == std::vector<std::string>{kMergeInfoFailed} && window.Settled();
