@@ -38,6 +38,26 @@ if [ "$shown" -ne 1 ]; then
 fi
 echo "xvfb_smoke: main dialog shown"
 wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || exit "$rc"
+
+# Captions stand as the dialogs give them, with nothing appended by the window system.
+QT_QPA_PLATFORM=xcb "$vrn" /? &
+pid=$!
+titles=""
+for _ in $(seq 1 200); do
+    titles=$(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*": ("vrn"' || true)
+    [ -n "$titles" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+if ! printf '%s\n' "$titles" | grep -qx '"ｺﾏﾝﾄﾞ説明": ("vrn"'; then
+    echo "xvfb_smoke: the command help caption reads: ${titles:-nothing}" >&2
+    exit 1
+fi
+echo "xvfb_smoke: command help caption exact"
 SESSION
 
 set +e

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vrn"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Morvella"));
+    // No display name: X11 would append it to every caption ("ｴﾗｰ — Morvella").
     QApplication::setDesktopFileName(QStringLiteral("vrn"));
     // Message boxes and choosers use the dialogs' Japanese font too.
     QApplication::setFont(vrn::ui::DialogFont(9));
