@@ -160,6 +160,15 @@ void FitOneLineLabel(QLabel& label, const ControlTemplate& control, int nDialogW
     label.setGeometry(nLeft, rect.top(), nNeeded, rect.height());
 }
 
+// Likewise a check box or radio button grows to show its indicator and whole text.
+void FitCheckButton(QWidget& button, int nDialogWidth) {
+    const QRect rect = button.geometry();
+    const int nNeeded = std::min(button.sizeHint().width(), nDialogWidth - rect.left());
+    if (nNeeded > rect.width()) {
+        button.setGeometry(rect.left(), rect.top(), nNeeded, rect.height());
+    }
+}
+
 void SetFocusPolicy(QWidget& widget, const ControlTemplate& control) {
     if (!CanTakeFocus(control.m_kind)) {
         widget.setFocusPolicy(Qt::NoFocus);
@@ -298,6 +307,10 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
         auto* label = qobject_cast<QLabel*>(widgets[i]);
         if (label != nullptr && controls[i].m_kind == ControlKind::Label) {
             FitOneLineLabel(*label, controls[i], nDialogWidth);
+        }
+        if (controls[i].m_kind == ControlKind::AutoRadioButton ||
+            controls[i].m_kind == ControlKind::AutoCheckBox) {
+            FitCheckButton(*widgets[i], nDialogWidth);
         }
     }
 

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,6 +167,57 @@ TEST_F(DialogBuilderTest, OneLineLabelsShowTheirWholeTextInsideTheDialog) {
     Build(IDD_ABOUTBOX);
     for (QLabel* label : m_dialog.findChildren<QLabel*>()) {
         EXPECT_FALSE(label->wordWrap() && label->text().startsWith("Morvella"));
+    }
+}
+
+// Buttons, check boxes and radio buttons keep their template size; their texts must fit it
+// in the fonts of this desktop.
+TEST_F(DialogBuilderTest, ButtonTextsFitTheirButtons) {
+    for (const DialogTemplate& dialogTemplate : AllDialogTemplates()) {
+        QDialog dialog;
+        BuildDialog(dialog, dialogTemplate);
+        dialog.show();
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            const QString shown = StripMnemonic(button->text());
+            if (qobject_cast<QPushButton*>(button) != nullptr) {
+                // The text inside the button's frame.
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(shown) + 6, button->width())
+                    << Utf8(shown);
+            } else {
+                // Indicator, gap and text.
+                EXPECT_LE(button->sizeHint().width(), button->width()) << Utf8(shown);
+            }
+            EXPECT_LE(button->geometry().right(), dialog.width()) << Utf8(shown);
+            EXPECT_GE(button->height(), button->fontMetrics().height()) << Utf8(shown);
+        }
+    }
+}
+
+// Controls that grew to show their texts still keep clear of each other; only frames hold
+// other controls.
+TEST_F(DialogBuilderTest, ControlsDoNotOverlap) {
+    const auto Name = [](const QWidget* widget) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        return Utf8(label != nullptr ? label->text() : widget->objectName());
+    };
+    for (const DialogTemplate& dialogTemplate : AllDialogTemplates()) {
+        QDialog dialog;
+        BuildDialog(dialog, dialogTemplate);
+        std::vector<QWidget*> controls;
+        for (QWidget* widget : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (ControlId(widget) != 0 && qobject_cast<QGroupBox*>(widget) == nullptr &&
+                !(qobject_cast<QFrame*>(widget) != nullptr &&
+                  static_cast<QFrame*>(widget)->frameShape() == QFrame::HLine)) {
+                controls.push_back(widget);
+            }
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << dialogTemplate.m_nId << ": " << Name(controls[i]) << " / "
+                    << Name(controls[j]);
+            }
+        }
     }
 }
 
