@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+#include <utility>
+#include <vector>
 
 #include "platform/profile.h"
 
@@ -137,9 +139,15 @@ void CHistoryComboBox::OnDestroy() {
     }
     m_bWritten = true;
     const int nCount = std::min(pCombo->count(), kMaxEntries);
-    for (int i = 0; i < nCount; ++i) {
-        m_profile.WriteString(m_strSection, HistoryKey(i), pCombo->itemText(i).toStdString());
+    if (nCount == 0) {
+        return;
     }
+    // The whole list in one replacement of the profile.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int i = 0; i < nCount; ++i) {
+        values.emplace_back(HistoryKey(i), pCombo->itemText(i).toStdString());
+    }
+    m_profile.WriteStrings(m_strSection, values);
 }
 
 void CHistoryComboBox::OnKillFocus() {
