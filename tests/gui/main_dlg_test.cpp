@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "app/engine_messages.h"
 #include "gui_test_support.h"
@@ -483,6 +484,36 @@ TEST_F(MainDlgJobTest, EnterInTheBoxStartsTheJobWithoutAddingTheText) {
     EXPECT_EQ(FileCombo()->currentText().toStdString(), m_strSource);
     // The keyboard is back in the box.
     EXPECT_EQ(m_dlg->focusWidget(), FileCombo());
+}
+
+// Whatever escapes an engine is reported in a message box of the dialog, and the dialog is
+// the user's again: enabled, the progress window gone, Start working.
+TEST_F(MainDlgJobTest, AFailureThatEscapesTheEngineIsShownAndTheDialogIsEnabled) {
+    m_options = AppOptions{0, 1, 0};
+    test::WriteFileBytes(Piece(1), "stale");
+    Open(0, 1, m_strSource, m_strPieces);
+    BoxScript boxes;
+    boxes
+        .Then([this](const Box&) -> int {
+            ExpectJobWindows();
+            throw std::runtime_error("medium gone");
+        })
+        .Then([this](const Box&) {
+            ExpectIdle();
+            return int(IDOK);
+        });
+    Click(IDC_MAIN_START);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[1].m_strText.find("medium gone"), std::string::npos);
+    EXPECT_EQ(boxes.Boxes()[1].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(boxes.Boxes()[1].m_nStyle, unsigned(MB_OK | MB_ICONHAND));
+    ExpectIdle();
+
+    BoxScript again;
+    again.Then(IDYES).Then(IDOK);
+    Click(IDC_MAIN_START);
+    EXPECT_EQ(again.Texts().back(), "ファイルの分割が終了しました。");
+    ExpectIdle();
 }
 
 // Without hooks: the real message boxes of a running job take the user's answer although
