@@ -47,7 +47,7 @@ def run(cmd):
         return ""
 
 
-def machine(results, cli):
+def machine(results, built):
     cpu = ""
     for line in Path("/proc/cpuinfo").read_text().splitlines():
         if line.startswith("model name"):
@@ -63,14 +63,12 @@ def machine(results, cli):
             places.append(f"{name}: {folder} ({fstype} on {source})")
     coreutils = run(["split", "--version"]).splitlines()
     hyperfine = run(["hyperfine", "--version"])
-    root = Path(__file__).resolve().parent.parent
-    commit = run(["git", "-C", str(root), "log", "-1", "--format=%h %cs"])
     lines = [
         f"- machine: {cpu}, {cpus} CPUs, {mem_kib / 1048576:.1f} GiB RAM, "
         f"Linux {platform.release()}",
         f"- places: {'; '.join(places)}",
         f"- tools: {coreutils[0] if coreutils else 'coreutils'}, {hyperfine}",
-        f"- vrn-cli: Release build of {commit}" if commit else f"- vrn-cli: {cli}",
+        f"- vrn-cli: {built}",
     ]
     return lines
 
@@ -80,7 +78,7 @@ def main():
     parser.add_argument("--results", type=Path, required=True)
     parser.add_argument("--sizes", required=True)
     parser.add_argument("--runs", required=True)
-    parser.add_argument("--cli", default="vrn-cli")
+    parser.add_argument("--built", default="vrn-cli")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split()]
     res = args.results
@@ -96,7 +94,7 @@ def main():
         "of one run."
     )
     out.append("")
-    out += machine(res, args.cli)
+    out += machine(res, args.built)
     growth = []
     for place in ("tmpfs", "disk"):
         if not any(res.glob(f"{place}-*.round1.json")):

@@ -20,6 +20,8 @@ OUT=""
 CLI=""
 KEEP=0
 QUICK=0
+HEAD_ONLY=0
+BUILT=""
 
 usage() {
     cat <<EOF
@@ -31,7 +33,9 @@ usage: bench/run.sh [options]
   --tmpfs DIR       a folder on a tmpfs (default: $TMPFS_BASE)
   --disk DIR        a folder on a disk file system (default: BUILD_DIR/bench-data)
   --build-dir DIR   the Release build (default: $BUILD_DIR)
+  --head            build the last commit (git archive HEAD) instead of the working tree
   --cli PATH        time this vrn-cli instead of building one
+  --built TEXT      what that vrn-cli is, for the table (e.g. "Release build of 1a2b3c4")
   --out FILE        the Markdown table (default: bench/results.md; with --quick, in the
                     results folder)
   --keep            keep the data files
@@ -48,8 +52,10 @@ while [[ $# -gt 0 ]]; do
         --disk) DISK_BASE=$2; shift ;;
         --build-dir) BUILD_DIR=$2; shift ;;
         --cli) CLI=$2; shift ;;
+        --built) BUILT=$2; shift ;;
         --out) OUT=$2; shift ;;
         --keep) KEEP=1 ;;
+        --head) HEAD_ONLY=1 ;;
         -h | --help) usage; exit 0 ;;
         *) echo "unknown option: $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -70,10 +76,26 @@ done
 
 fstype() { findmnt -n -o FSTYPE -T "$1" | head -n 1; }
 
+# What is measured, taken before the run: others may commit meanwhile.
+SRC_DIR=$ROOT
+if [[ -z $CLI && $HEAD_ONLY == 1 ]]; then
+    # The committed tree alone, without what is being edited in the checkout.
+    commit=$(git -C "$ROOT" rev-parse --short HEAD)
+    SRC_DIR=$BUILD_DIR/head-src
+    rm -rf "$SRC_DIR"
+    mkdir -p "$SRC_DIR"
+    git -C "$ROOT" archive HEAD | tar -x -C "$SRC_DIR"
+    BUILT="Release build of $commit ($(git -C "$ROOT" show -s --format=%cs HEAD))"
+    BUILD_DIR=$BUILD_DIR/head-build
+elif [[ -z $CLI ]]; then
+    BUILT="Release build of $(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo "$ROOT")"
+else
+    BUILT=${BUILT:-$CLI}
+fi
 if [[ -z $CLI ]]; then
     # g++ 12 at -O3 warns falsely about "literal" + std::string (GCC bug 105651); the warning
     # stays on, it just does not stop the build.
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRN_BUILD_GUI=OFF \
+    cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRN_BUILD_GUI=OFF \
         -DCMAKE_CXX_FLAGS="-Wno-error=restrict" >/dev/null
     ninja -C "$BUILD_DIR" vrn-cli >/dev/null
     CLI=$BUILD_DIR/src/cli/vrn-cli
@@ -218,6 +240,6 @@ for place in $PLACES; do
 done
 
 python3 "$ROOT/bench/make_table.py" --results "$RESULTS" --sizes "$SIZES" --runs "$RUNS" \
-    --cli "$CLI" >"$OUT"
+    --built "$BUILT" >"$OUT"
 log "table: $OUT (raw results in $RESULTS)"
 cat "$OUT"
