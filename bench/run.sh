@@ -93,10 +93,8 @@ else
     BUILT=${BUILT:-$CLI}
 fi
 if [[ -z $CLI ]]; then
-    # g++ 12 at -O3 warns falsely about "literal" + std::string (GCC bug 105651); the warning
-    # stays on, it just does not stop the build.
     cmake -S "$SRC_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRN_BUILD_GUI=OFF \
-        -DCMAKE_CXX_FLAGS="-Wno-error=restrict" >/dev/null
+        >/dev/null
     ninja -C "$BUILD_DIR" vrn-cli >/dev/null
     CLI=$BUILD_DIR/src/cli/vrn-cli
 fi
