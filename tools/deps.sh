@@ -8,6 +8,7 @@ packages=(
     libcli11-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils
+    strace
 )
 missing=()
 for p in "${packages[@]}"; do
