@@ -44,7 +44,13 @@ std::optional<std::string> Convert(const char* pszTo, const char* pszFrom, std::
 }  // namespace
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
-    return Convert("CP932", "UTF-8", utf8);
+    std::optional<std::string> cp932 = Convert("CP932", "UTF-8", utf8);
+    // The converter also maps some characters one way only (the yen sign to a backslash, the
+    // wave dash to the full-width tilde); such a name would come back as another name.
+    if (cp932 && Convert("UTF-8", "CP932", *cp932) != utf8) {
+        return std::nullopt;
+    }
+    return cp932;
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {

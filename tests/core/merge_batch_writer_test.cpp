@@ -280,7 +280,8 @@ TEST(MergeBatchText, NamesThatCannotBeWrittenSafely) {
           Case{"del\x7F.txt", BatchNameFault::Unsafe}, Case{"a\\b.txt", BatchNameFault::Unsafe},
           Case{"c:setup.exe", BatchNameFault::Unsafe}, Case{"..", BatchNameFault::Unsafe},
           Case{"", BatchNameFault::Unsafe}, Case{"café.txt", BatchNameFault::NotShiftJis},
-          Case{"😀.txt", BatchNameFault::NotShiftJis}}) {
+          Case{"😀.txt", BatchNameFault::NotShiftJis},
+          Case{"price¥100.txt", BatchNameFault::NotShiftJis}}) {
         SCOPED_TRACE(c.pszName);
         EXPECT_EQ(CheckBatchName(c.pszName), c.fault);
         PieceHeader header = SetupExeHeader();

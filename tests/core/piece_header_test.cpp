@@ -115,14 +115,18 @@ TEST(PieceHeaderWrite, HeaderFlagOffMeansNoHeaderForAnyPiece) {
 
 TEST(PieceHeaderWrite, NameThatShiftJisCannotHoldIsRefusedAndNothingWritten) {
     TempDir dir;
-    PieceHeader header = DataTxtHeader();
-    header.m_strName = "café😀.txt";
-    const std::string path = dir / "piece";
-    File file;
-    ASSERT_TRUE(file.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
-    EXPECT_FALSE(header.WriteTo(file));
-    file.Close();
-    EXPECT_EQ(test::ReadFileBytes(path), "");
+    // The yen sign would go out as a backslash, a folder separator in the name.
+    for (const char* pszName : {"café😀.txt", "price¥100.txt"}) {
+        SCOPED_TRACE(pszName);
+        PieceHeader header = DataTxtHeader();
+        header.m_strName = pszName;
+        const std::string path = dir / "piece";
+        File file;
+        ASSERT_TRUE(file.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+        EXPECT_FALSE(header.WriteTo(file));
+        file.Close();
+        EXPECT_EQ(test::ReadFileBytes(path), "");
+    }
 }
 
 TEST(PieceHeaderWrite, WriteErrorAnswersFalse) {

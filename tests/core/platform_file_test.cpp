@@ -155,6 +155,12 @@ TEST(PlatformCp932, ConvertsBothWaysAndRefusesWhatItCannotHold) {
     EXPECT_FALSE(Cp932ToUtf8("\x81").has_value());  // cut inside a character
     EXPECT_FALSE(Cp932ToUtf8("\x81\x20").has_value());
     EXPECT_TRUE(CanEncodeCp932("日本語名.txt"));
+    // Mapped one way only: these would come back as a backslash, a tilde or another character.
+    for (const char* pszOneWay : {"price¥100.txt", "a‾b", "1〜3.txt", "a−b", "a‖b"}) {
+        EXPECT_FALSE(Utf8ToCp932(pszOneWay).has_value()) << pszOneWay;
+    }
+    EXPECT_EQ(Utf8ToCp932("1～3.txt"), std::string("1\x81\x60"
+                                                   "3.txt"));  // full-width tilde
     const std::string longText(100000, 'a');
     EXPECT_EQ(Utf8ToCp932(longText), longText);
 }
