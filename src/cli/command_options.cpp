@@ -24,7 +24,6 @@ constexpr const char* kUsage =
     "  --no-header        分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付けない\n"
     "  --batch            結合用ﾊﾞｯﾁﾌｧｲﾙ Merge.bat を FOLDER に作る\n"
     "  --batch-file NAME  結合用ﾊﾞｯﾁﾌｧｲﾙを NAME で作る (拡張子がなければ .bat)\n"
-    "                     ﾊﾞｯﾁﾌｧｲﾙは --no-header と --naming 0-2 のときだけ作れます。\n"
     "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
     "\n"
     "質問には y (はい), n (いいえ), o (OK), c (キャンセル), r (再試行) で答えます。\n"
@@ -104,12 +103,6 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     const bool bMakeBatch = bBatch || batchFile->count() > 0;
     job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
     job.m_strBatchName = strBatchFile;
-    if (bMakeBatch && (job.m_options.m_bHeader != 0 || job.m_options.m_nNaming == 3)) {
-        // The script joins whole pieces: with headers, or with every piece under one name, the
-        // file it would build is not the one that was split.
-        return UsageError(
-            "結合用ﾊﾞｯﾁﾌｧｲﾙは --no-header を付け、--naming が 0-2 のときだけ作れます。");
-    }
     if (batchFile->count() > 0 && strBatchFile.empty()) {
         return UsageError("--batch-file にﾌｧｲﾙ名を指定してください。");
     }

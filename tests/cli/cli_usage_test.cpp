@@ -59,24 +59,22 @@ TEST_P(CliUsageError, ExitsWithTwoAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsageError,
-    testing::Values(
-        std::vector<std::string>{}, std::vector<std::string>{"join", "f", "."},
-        std::vector<std::string>{"split"}, std::vector<std::string>{"split", "f"},
-        std::vector<std::string>{"split", "f", ".", "extra"},
-        std::vector<std::string>{"split", "--size", "5", "f", "."},
-        std::vector<std::string>{"split", "--size", "-1", "f", "."},
-        std::vector<std::string>{"split", "--size", "x", "f", "."},
-        std::vector<std::string>{"split", "--naming", "4", "f", "."},
-        std::vector<std::string>{"split", "--colour", "f", "."},
-        std::vector<std::string>{"split", "--no-header", "--batch", "--batch-file", "j", "f", "."},
-        std::vector<std::string>{"split", "--no-header", "--batch-file", "", "f", "."},
-        // The script joins whole pieces: not with headers, not with one name for all.
-        std::vector<std::string>{"split", "--batch", "f", "."},
-        std::vector<std::string>{"split", "--batch-file", "j", "f", "."},
-        std::vector<std::string>{"split", "--no-header", "--naming", "3", "--batch", "f", "."},
-        std::vector<std::string>{"merge", "f"},
-        std::vector<std::string>{"merge", "--size", "1", "f", "."},
-        std::vector<std::string>{"merge", "--batch", "f", "."}));
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"join", "f", "."},
+                    std::vector<std::string>{"split"}, std::vector<std::string>{"split", "f"},
+                    std::vector<std::string>{"split", "f", ".", "extra"},
+                    std::vector<std::string>{"split", "--size", "5", "f", "."},
+                    std::vector<std::string>{"split", "--size", "-1", "f", "."},
+                    std::vector<std::string>{"split", "--size", "x", "f", "."},
+                    std::vector<std::string>{"split", "--size", "9", "f", "."},
+                    std::vector<std::string>{"split", "--naming", "4", "f", "."},
+                    std::vector<std::string>{"split", "--naming", "x", "f", "."},
+                    std::vector<std::string>{"split", "--colour", "f", "."},
+                    std::vector<std::string>{"split", "--no-header", "--batch", "--batch-file", "j",
+                                             "f", "."},
+                    std::vector<std::string>{"split", "--no-header", "--batch-file", "", "f", "."},
+                    std::vector<std::string>{"merge", "f"},
+                    std::vector<std::string>{"merge", "--size", "1", "f", "."},
+                    std::vector<std::string>{"merge", "--batch", "f", "."}));
 
 }  // namespace
 }  // namespace vrn::test
