@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -225,7 +226,15 @@ bool Profile::WriteStrings(std::string_view section,
     for (const auto& [key, value] : values) {
         text = SetProfileValue(text, section, key, value);
     }
-    return WriteTextAtomically(m_strPath, text);
+    // A profile kept elsewhere behind a link (a dotfiles folder) is replaced where it lies, so
+    // the link stays.
+    std::string strTarget = m_strPath;
+    if (const std::unique_ptr<char, decltype(&std::free)> pReal(
+            ::realpath(m_strPath.c_str(), nullptr), &std::free);
+        pReal) {
+        strTarget = pReal.get();
+    }
+    return WriteTextAtomically(strTarget, text);
 }
 
 std::string DefaultProfilePath() {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/app_options.h"
 #include "support/temp_dir.h"
@@ -106,6 +109,19 @@ TEST(ProfileStore, FailuresAreSilentAndLoseNothing) {
     const Profile profile(dir / "ok.ini");
     EXPECT_FALSE(profile.WriteString("File History", "Hist0", "two\nlines"));
     EXPECT_FALSE(test::Exists(profile.Path()));
+}
+
+TEST(ProfileStore, ProfileBehindALinkIsWrittenWhereItLies) {
+    TempDir dir;
+    test::MakeDir(dir / "dotfiles");
+    const std::string target = dir / "dotfiles/VRN.INI";
+    WriteFileBytes(target, "[Option]\nFile=1\n");
+    const std::string link = dir / "VRN.INI";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const Profile profile(link);
+    EXPECT_TRUE(profile.WriteInt("Option", "File", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(target), "[Option]\nFile=2\n");
 }
 
 TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
