@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "cli_files.h"
 #include "cli_process.h"
@@ -313,5 +314,34 @@ TEST(CliJob, AnswersAreReadNoFurtherThanTheLineTheyNeed) {
     EXPECT_EQ(result.m_strOut, "status 1\nfor the next program\n");
 }
 
+// The desktop program's options stay its own: a run leaves no profile behind, and one that asks
+// for other options changes nothing.
+TEST(CliJob, NeverReadsOrWritesTheProfile) {
+    TempDir dir;
+    MakeDir(dir / "config");
+    MakeDir(dir / "pieces");
+    MakeDir(dir / "out");
+    const std::string source = MakeSource(dir / "data.bin", 1600000);
+    const char* szOld = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldConfig = szOld != nullptr ? szOld : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const CliResult split = RunCli({"split", "--size", "3", dir / "data.bin", dir / "pieces"});
+    const bool bWritten = Exists(dir / "config/VRN.INI");
+    // Without headers at merge time the pieces would be joined whole.
+    const std::string profile = "[Option]\r\nMakeBatch=1\r\nHeader=0\r\nFile=2\r\n";
+    WriteFileBytes(dir / "config/VRN.INI", profile);
+    const CliResult merge = RunCli({"merge", dir / "pieces/data001.VRN", dir / "out"});
+    if (szOld != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(split.m_nExit, 0) << split.m_strErr;
+    EXPECT_FALSE(bWritten);
+    EXPECT_FALSE(Exists(dir / "pieces/Merge.bat"));
+    EXPECT_EQ(merge.m_nExit, 0) << merge.m_strErr;
+    EXPECT_TRUE(ReadFileBytes(dir / "out/data.bin") == source);
+    EXPECT_EQ(ReadFileBytes(dir / "config/VRN.INI"), profile);
+}
 }  // namespace
 }  // namespace vrn::test
