@@ -96,6 +96,11 @@ bool WriteTextAtomically(const std::string& strPath, const std::string& text) {
     if (fd < 0) {
         return false;
     }
+    // The new file keeps the access rights the user gave the old one (histories name files).
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    }
     std::size_t nDone = 0;
     bool bOk = true;
     while (nDone < text.size()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,6 +123,17 @@ TEST(ProfileStore, ProfileBehindALinkIsWrittenWhereItLies) {
     EXPECT_TRUE(profile.WriteInt("Option", "File", 2));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), "[Option]\nFile=2\n");
+}
+
+TEST(ProfileStore, WriteKeepsTheAccessRightsOfTheFile) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    ASSERT_TRUE(profile.WriteInt("Option", "File", 1));
+    ASSERT_EQ(::chmod(profile.Path().c_str(), 0600), 0);
+    EXPECT_TRUE(profile.WriteString("File History", "Hist0", "/home/me/private.dat"));
+    struct stat st {};
+    ASSERT_EQ(::stat(profile.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
