@@ -60,6 +60,26 @@ int TerminalColumns(int fd) {
     return 80;
 }
 
+// Control characters from names (a piece header is outside input) could drive the terminal:
+// there they show as "?", like ls does. Line breaks and tabs stay.
+std::string Printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+            shown += '?';
+        } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += '?';  // a C1 control such as CSI
+            ++i;
+        } else {
+            shown += static_cast<char>(b);
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 int DisplayWidth(std::string_view text) {
@@ -91,14 +111,18 @@ TerminalOutput::TerminalOutput(int fd) : m_fd(fd), m_bTerminal(::isatty(fd) == 1
 
 void TerminalOutput::Write(std::string_view text) {
     EraseStatus();
-    WriteAll(text);
+    if (m_bTerminal) {
+        WriteAll(Printable(text));
+    } else {
+        WriteAll(text);
+    }
 }
 
 void TerminalOutput::SetStatus(std::string line) {
     if (!m_bTerminal) {
         return;
     }
-    m_strStatus = std::move(line);
+    m_strStatus = Printable(line);
     DrawStatus();
 }
 

@@ -7,7 +7,7 @@ namespace vrn::cli {
 
 // Standard error, written unbuffered so every prompt is out before an answer is read. On a
 // terminal it also keeps one status line that is redrawn in place; any other text first takes
-// that line away.
+// that line away. Control characters other than line breaks and tabs show there as "?".
 class TerminalOutput {
   public:
     explicit TerminalOutput(int fd);

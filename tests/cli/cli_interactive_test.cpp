@@ -86,6 +86,38 @@ TEST(CliTerminal, AQuestionTakesTheStatusLineAwayAndBringsItBack) {
     EXPECT_EQ(result.m_nExit, 0);
 }
 
+// A name can carry control characters (a piece header is outside input): a terminal is not
+// driven by them, a pipe gets the text as it is.
+TEST(CliTerminal, ControlCharactersInNamesShowAsQuestionMarks) {
+    TempDir dir;
+    MakeDir(dir / "pieces");
+    const std::string name =
+        "a\x1b]0;title\x07\r\xc2\x9b"
+        "2Jb.bin";
+    MakeSource(dir / name, 1600000);
+    // Without headers: a header cannot hold the C1 control.
+    const std::vector<std::string> args{"split",       "--size",   "3",
+                                        "--no-header", dir / name, dir / "pieces"};
+    ASSERT_EQ(RunCli(args).m_nExit, 0);
+    const std::string piece1 = dir /
+                               "pieces/a\x1b]0;title\x07\r\xc2\x9b"
+                               "2Jb001.VRN";
+
+    CliOptions terminal;
+    terminal.m_bTerminal = true;
+    const CliResult shown = RunCli(args, "n\ny\n", terminal);
+    EXPECT_EQ(shown.m_nExit, 1);
+    EXPECT_NE(shown.m_strErr.find(dir / "pieces/a?]0;title???2Jb001.VRN\nが存在します。"),
+              std::string::npos)
+        << shown.m_strErr;
+    EXPECT_EQ(shown.m_strErr.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(shown.m_strErr.find('\a'), std::string::npos);
+    EXPECT_EQ(shown.m_strErr.find("\xc2\x9b"), std::string::npos);
+
+    const CliResult piped = RunCli(args, "n\ny\n");
+    EXPECT_EQ(piped.m_strErr.rfind(OverwritePiece(piece1), 0), 0u) << piped.m_strErr;
+}
+
 // Sends Ctrl+C while the job is between two steps: the program is held still, the signal is
 // queued, and it runs on.
 void InterruptWhileRunning(pid_t pid) {
