@@ -117,6 +117,10 @@ int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
     // job.
     const unsigned nPressesBefore = InterruptCount();
     const std::string prompt = PromptFor(choices);
+    // A key pressed on the terminal while the job ran was not meant for this question: a stray
+    // Enter must not replace a file the user has not yet been asked about. Pipes keep their
+    // answers, a driving program writes them ahead.
+    m_lines.DiscardTypedAhead();
     std::string line;
     for (;;) {
         m_output.Write(prompt);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,12 @@ LineReader::Result LineReader::ReadLine(std::string& strLine, unsigned nPressesB
         if (strLine.size() < kMaxLine) {
             strLine += c;
         }
+    }
+}
+
+void LineReader::DiscardTypedAhead() const {
+    if (m_bTerminal && !m_bEnd) {
+        ::tcflush(m_fd, TCIFLUSH);
     }
 }
 

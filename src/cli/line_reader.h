@@ -23,6 +23,8 @@ class LineReader {
     bool AtEnd() const { return m_bEnd; }
     // Whether the answers come from a terminal, which shows them as they are typed.
     bool IsTerminal() const { return m_bTerminal; }
+    // Drops what was typed on the terminal and not read yet (nothing for a pipe or file).
+    void DiscardTypedAhead() const;
 
   private:
     enum class Wait { Ready, End, Interrupted };

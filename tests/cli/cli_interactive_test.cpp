@@ -86,6 +86,27 @@ TEST(CliTerminal, AQuestionTakesTheStatusLineAwayAndBringsItBack) {
     EXPECT_EQ(result.m_nExit, 0);
 }
 
+// What was typed on the terminal before a question was shown does not answer it; a pipe keeps
+// answers written ahead (the other tests give all their answers at once).
+TEST(CliTerminal, KeysTypedBeforeAQuestionDoNotAnswerIt) {
+    TempDir dir;
+    SplitThree(dir);
+    const std::string piece1 = dir / "pieces/data001.VRN";
+    WriteFileBytes(piece1, "old piece");
+    CliOptions typed;
+    typed.m_bTerminalInput = true;
+    typed.m_strTypedAhead = "\ny\n";
+    CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"}, typed);
+    EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), OverwritePiece(piece1) + kYesNoPrompt);
+    EXPECT_EQ(process.ErrSoFar(0.3), "");
+    process.Send("n\n");
+    EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), "n\n" + kStopQuestion + kYesNoPrompt);
+    process.Send("y\n");
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, 1) << result.m_strErr;
+    EXPECT_EQ(ReadFileBytes(piece1), "old piece");
+}
+
 // A name can carry control characters (a piece header is outside input): a terminal is not
 // driven by them, a pipe gets the text as it is.
 TEST(CliTerminal, ControlCharactersInNamesShowAsQuestionMarks) {

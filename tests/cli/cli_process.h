@@ -37,6 +37,8 @@ struct CliOptions {
     bool m_bTerminal = false;  // standard error on a pseudo-terminal
     bool m_bNoStdin = false;   // start with descriptor 0 closed
     std::string m_strProgram = VRN_CLI_PATH;
+    bool m_bTerminalInput = false;  // standard input on a pseudo-terminal (canonical mode)
+    std::string m_strTypedAhead;    // typed on that terminal before the program starts
 };
 
 class CliProcess {
@@ -50,6 +52,14 @@ class CliProcess {
         int errPipe[2] = {-1, -1};
         if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe");
+        }
+        int nInChild = inPipe[0];
+        int nInMaster = inPipe[1];
+        if (options.m_bTerminalInput) {
+            nInMaster = OpenTerminal(nInChild);
+            ::close(inPipe[0]);
+            ::close(inPipe[1]);
+            WriteAll(nInMaster, options.m_strTypedAhead);
         }
         int nErrChild = -1;
         if (options.m_bTerminal) {
@@ -79,7 +89,7 @@ class CliProcess {
         if (options.m_bNoStdin) {
             posix_spawn_file_actions_addclose(&actions, 0);
         } else {
-            posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+            posix_spawn_file_actions_adddup2(&actions, nInChild, 0);
         }
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
         posix_spawn_file_actions_adddup2(&actions, nErrChild, 2);
@@ -110,10 +120,10 @@ class CliProcess {
         const int nSpawn = ::posix_spawn(&m_pid, argv[0], &actions, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
-        ::close(inPipe[0]);
+        ::close(nInChild);
         ::close(outPipe[1]);
         ::close(nErrChild);
-        m_inFd = inPipe[1];
+        m_inFd = nInMaster;
         m_outFd = outPipe[0];
         if (nSpawn != 0) {
             m_pid = -1;
@@ -139,18 +149,7 @@ class CliProcess {
 
     pid_t Pid() const { return m_pid; }
 
-    void Send(std::string_view text) {
-        while (!text.empty() && m_inFd >= 0) {
-            const ssize_t n = ::write(m_inFd, text.data(), text.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return;  // the program no longer reads
-            }
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
+    void Send(std::string_view text) { WriteAll(m_inFd, text); }
 
     void CloseInput() {
         if (m_inFd >= 0) {
@@ -221,6 +220,34 @@ class CliProcess {
     double Elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
 
   private:
+    static void WriteAll(int fd, std::string_view text) {
+        while (!text.empty() && fd >= 0) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return;  // the program no longer reads
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // A pseudo-terminal for standard input: returns its master, the child's side in nChild.
+    static int OpenTerminal(int& nChild) {
+        const int nMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (nMaster < 0 || ::grantpt(nMaster) != 0 || ::unlockpt(nMaster) != 0) {
+            throw std::runtime_error("pseudo-terminal");
+        }
+        nChild = ::open(::ptsname(nMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // No echo: what is typed would only fill the master's side, which nobody reads.
+        termios mode{};
+        ::tcgetattr(nChild, &mode);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(nChild, TCSANOW, &mode);
+        return nMaster;
+    }
+
     static Clock::duration ToDuration(double dSeconds) {
         return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dSeconds));
     }
