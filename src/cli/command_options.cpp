@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "  --no-header        分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付けない\n"
     "  --batch            結合用ﾊﾞｯﾁﾌｧｲﾙ Merge.bat を FOLDER に作る\n"
     "  --batch-file NAME  結合用ﾊﾞｯﾁﾌｧｲﾙを NAME で作る (拡張子がなければ .bat)\n"
+    "                     ﾊﾞｯﾁﾌｧｲﾙが結合できるのは --no-header で分割したﾌｧｲﾙだけです。\n"
     "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
     "\n"
     "質問には y (はい), n (いいえ), o (OK), c (キャンセル), r (再試行) で答えます。\n"
