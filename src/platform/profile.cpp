@@ -57,6 +57,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 // The section name of a "[name]" line.
 bool SectionOf(std::string_view line, std::string_view& name) {
+    // Some editors begin a UTF-8 file with a byte order mark; it is kept, but not read as a name.
+    if (line.starts_with("\xEF\xBB\xBF")) {
+        line.remove_prefix(3);
+    }
     line = Trim(line);
     if (line.size() < 2 || line.front() != '[') {
         return false;

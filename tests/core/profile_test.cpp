@@ -66,6 +66,16 @@ TEST(ProfileStore, ReadingFollowsTheProfileRules) {
     EXPECT_EQ(profile.GetString("File History", "Hist2", "none"), "none");
 }
 
+TEST(ProfileStore, ByteOrderMarkOfAnEditorIsNoPartOfTheFirstSection) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(), "\xEF\xBB\xBF[Option]\nFile=2\nHeader=0\n");
+    EXPECT_EQ(profile.GetInt("Option", "File", 0), 2);
+    EXPECT_EQ(profile.GetInt("Option", "Header", 1), 0);
+    ASSERT_TRUE(profile.WriteInt("Option", "File", 3));
+    EXPECT_EQ(ReadFileBytes(profile.Path()), "\xEF\xBB\xBF[Option]\nFile=3\nHeader=0\n");
+}
+
 TEST(ProfileStore, WritingKeepsEverythingElse) {
     TempDir dir;
     const Profile profile(dir / "VRN.INI");
