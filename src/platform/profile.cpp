@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/file.h"
+#include "platform/file_error.h"
 #include "platform/leading_number.h"
 
 #include <fcntl.h>
@@ -7,11 +9,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace vrn {
@@ -83,15 +84,24 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return !key.empty();
 }
 
+// Through File, which opens regular files only: a folder or a FIFO under the name is a profile
+// that cannot be read, never a hang.
 bool ReadText(const std::string& strPath, std::string& text) {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) {
+    File file;
+    if (!file.Open(strPath, File::modeRead)) {
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return !in.bad();
+    std::string result;
+    try {
+        char chunk[4096];
+        while (const std::size_t n = file.Read(std::as_writable_bytes(std::span(chunk)))) {
+            result.append(chunk, n);
+        }
+    } catch (const FileError&) {
+        return false;
+    }
+    text = std::move(result);
+    return true;
 }
 
 bool WriteTextAtomically(const std::string& strPath, const std::string& text) {
@@ -109,6 +119,9 @@ bool WriteTextAtomically(const std::string& strPath, const std::string& text) {
     bool bOk = true;
     while (nDone < text.size()) {
         const ssize_t n = ::write(fd, text.data() + nDone, text.size() - nDone);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             bOk = false;
             break;

@@ -146,6 +146,14 @@ TEST(ProfileStore, WriteKeepsTheAccessRightsOfTheFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+TEST(ProfileStore, FifoUnderTheNameIsUnreadableNotAHang) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    ASSERT_EQ(::mkfifo(profile.Path().c_str(), 0600), 0);
+    EXPECT_EQ(profile.GetInt("Option", "Header", 1), 1);
+    EXPECT_FALSE(profile.WriteInt("Option", "Header", 0));
+}
+
 TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
     TempDir dir;
     const Profile profile(dir / "config/VRN.INI");
