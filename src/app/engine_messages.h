@@ -16,6 +16,7 @@ inline constexpr const char* kCaptionConfirm = "確認";
 inline constexpr const char* kTextAbortQuestion = "中断してよろしいですか？";
 inline constexpr const char* kTextNoMemory = "メモリが足りません。";
 inline constexpr const char* kTextMergeInfoFailed = "結合情報の読込に失敗しました。";
+inline constexpr const char* kTextOpenFailed = "ファイルのオープンに失敗しました。";
 
 // "分割中！ (k/n)  残りRﾊﾞｲﾄ", or with nTotal 0 (automatic size) "分割中！ (k個目)  残りRﾊﾞｲﾄ".
 std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining);

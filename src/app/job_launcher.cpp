@@ -62,7 +62,7 @@ void CEngineHost::StartMerge() {
     }
     File batch;
     if (!batch.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
-        ShowError("ファイルのオープンに失敗しました。");
+        ShowError(kTextOpenFailed);
         return;
     }
     bool bMarked = false;

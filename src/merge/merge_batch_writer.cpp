@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/engine_host.h"
+#include "app/engine_messages.h"
 #include "merge/merge_batch_text.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -15,8 +16,6 @@
 namespace vrn {
 
 namespace {
-
-constexpr const char* kErrorCaption = "ｴﾗｰ";
 
 // Makes a folder current for the life of the object and gives the former one back on every way
 // out; does nothing when either directory cannot be had.
@@ -60,13 +59,12 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     // could not carry.
     const std::string strSource = header.GetSourceName();
     if (const BatchNameFault fault = CheckBatchName(strSource); fault != BatchNameFault::None) {
-        MessageBox(RefusalText("ファイル名", strSource, fault), kErrorCaption, MB_OK | MB_ICONHAND);
+        ShowError(RefusalText("ファイル名", strSource, fault));
         return;
     }
     for (const std::string& strPiece : pieceNames) {
         if (const BatchNameFault fault = CheckBatchName(strPiece); fault != BatchNameFault::None) {
-            MessageBox(RefusalText("ファイル名", strPiece, fault), kErrorCaption,
-                       MB_OK | MB_ICONHAND);
+            ShowError(RefusalText("ファイル名", strPiece, fault));
             return;
         }
     }
@@ -102,17 +100,15 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
             ? ExtractPathPart(choice->m_strPathName, PART_FNAME | PART_EXT)
             : choice->m_strFileName;
     if (const BatchNameFault fault = CheckBatchName(strBatchName); fault != BatchNameFault::None) {
-        MessageBox(RefusalText("バッチファイル名", strBatchName, fault), kErrorCaption,
-                   MB_OK | MB_ICONHAND);
+        ShowError(RefusalText("バッチファイル名", strBatchName, fault));
         return;
     }
 
     if (const auto id = IdentityOf(choice->m_strPathName);
         id && std::find(keep.begin(), keep.end(), *id) != keep.end()) {
-        MessageBox(
+        ShowError(
             "ファイル\n" + choice->m_strPathName +
-                "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。",
-            kErrorCaption, MB_OK | MB_ICONHAND);
+            "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。");
         return;
     }
 
@@ -120,19 +116,19 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     try {
         text = MakeMergeBatchText(header, pieceNames, strBatchName);
     } catch (const std::bad_alloc&) {
-        MessageBox("メモリが足りません。", kErrorCaption, MB_OK | MB_ICONHAND);
+        ShowError(kTextNoMemory);
         return;
     }
     if (!text) {
         // Every name was checked above; only a failing conversion can bring us here.
-        MessageBox("バッチファイルの生成に失敗しました。", kErrorCaption, MB_OK | MB_ICONHAND);
+        ShowError("バッチファイルの生成に失敗しました。");
         return;
     }
 
     File file;
     if (!file.Open(choice->m_strPathName,
                    File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
-        MessageBox("ファイルのオープンに失敗しました。", kErrorCaption, MB_OK | MB_ICONHAND);
+        ShowError(kTextOpenFailed);
         return;
     }
     try {
@@ -142,7 +138,7 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         file.Close();
     } catch (const FileError&) {
         file.Abort();
-        MessageBox("バッチファイルの生成に失敗しました。", kErrorCaption, MB_OK | MB_ICONHAND);
+        ShowError("バッチファイルの生成に失敗しました。");
     }
 }
 
