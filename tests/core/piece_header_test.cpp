@@ -139,13 +139,28 @@ TEST(PieceHeaderWrite, WriteErrorAnswersFalse) {
 }
 
 // Reading: every test reads bytes from a real file.
+// The fields that only piece 1 carries: a merge keeps them while it reads later pieces.
+void ExpectSameDescription(const PieceHeader& actual, const PieceHeader& expected) {
+    EXPECT_EQ(actual.m_nScheme, expected.m_nScheme);
+    EXPECT_EQ(actual.m_strName, expected.m_strName);
+    EXPECT_EQ(actual.m_ctime, expected.m_ctime);
+    EXPECT_EQ(actual.m_mtime, expected.m_mtime);
+    EXPECT_EQ(actual.m_atime, expected.m_atime);
+    EXPECT_EQ(actual.m_attribute, expected.m_attribute);
+    EXPECT_EQ(actual.m_size, expected.m_size);
+}
+
+// Reading: every test reads bytes from a real file.
 class PieceHeaderRead : public ::testing::Test {
   protected:
-    bool Read(const std::vector<std::byte>& bytes, int nExpected, PieceHeader& header) {
+    std::string WritePiece(const std::vector<std::byte>& bytes) {
         const std::string path = m_dir / "piece";
         test::WriteFileBytes(
             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return header.ReadFromFile(path, nExpected);
+        return path;
+    }
+    bool Read(const std::vector<std::byte>& bytes, int nExpected, PieceHeader& header) {
+        return header.ReadFromFile(WritePiece(bytes), nExpected);
     }
     TempDir m_dir;
 };
@@ -153,24 +168,14 @@ class PieceHeaderRead : public ::testing::Test {
 TEST_F(PieceHeaderRead, FirstPieceRoundTripsAndStopsAtTheData) {
     std::vector<std::byte> bytes = DataTxtBytes();
     AppendText(bytes, "DATA");
-    const std::string path = m_dir / "piece";
-    test::WriteFileBytes(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     File file;
-    ASSERT_TRUE(file.Open(path, File::modeRead | File::shareDenyWrite));
+    ASSERT_TRUE(file.Open(WritePiece(bytes), File::modeRead | File::shareDenyWrite));
     PieceHeader header;
     ASSERT_TRUE(header.ReadFrom(file, 1));
     EXPECT_EQ(file.GetPosition(), 46);
-    const PieceHeader expected = DataTxtHeader();
     EXPECT_EQ(header.m_bContinued, 1);
     EXPECT_EQ(header.m_nPiece, 1);
-    EXPECT_EQ(header.m_nScheme, expected.m_nScheme);
-    EXPECT_EQ(header.m_strName, expected.m_strName);
-    EXPECT_EQ(header.m_ctime, expected.m_ctime);
-    EXPECT_EQ(header.m_mtime, expected.m_mtime);
-    EXPECT_EQ(header.m_atime, expected.m_atime);
-    EXPECT_EQ(header.m_attribute, expected.m_attribute);
-    EXPECT_EQ(header.m_size, expected.m_size);
+    ExpectSameDescription(header, DataTxtHeader());
 }
 
 TEST_F(PieceHeaderRead, ShiftJisNameComesBackAsUtf8) {
@@ -206,14 +211,7 @@ TEST_F(PieceHeaderRead, SecondPieceWhenFirstIsExpectedAndTheReverse) {
     ASSERT_TRUE(Read(bytes, 2, merging));
     EXPECT_EQ(merging.m_nPiece, 2);
     EXPECT_EQ(merging.m_bContinued, 0);
-    const PieceHeader first = DataTxtHeader();
-    EXPECT_EQ(merging.m_strName, first.m_strName);
-    EXPECT_EQ(merging.m_nScheme, first.m_nScheme);
-    EXPECT_EQ(merging.m_ctime, first.m_ctime);
-    EXPECT_EQ(merging.m_mtime, first.m_mtime);
-    EXPECT_EQ(merging.m_atime, first.m_atime);
-    EXPECT_EQ(merging.m_attribute, first.m_attribute);
-    EXPECT_EQ(merging.m_size, first.m_size);
+    ExpectSameDescription(merging, DataTxtHeader());
 }
 
 TEST_F(PieceHeaderRead, FileEndingInsideTheHeaderIsNoHeader) {
