@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -241,10 +242,10 @@ bool Profile::WriteStrings(std::string_view section,
     if (!ReadText(m_strPath, text) && ::access(m_strPath.c_str(), F_OK) == 0) {
         return false;  // never replace a profile we could not read
     }
-    const auto nSlash = m_strPath.rfind('/');
-    if (nSlash != std::string::npos && nSlash > 0) {
-        ::mkdir(m_strPath.substr(0, nSlash).c_str(), 0755);  // ~/.config on a new account
-    }
+    // The folder may not exist yet on a new account or for a new XDG_CONFIG_HOME; if it cannot
+    // be made, the write below fails as silently as any other.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(m_strPath).parent_path(), error);
     for (const auto& [key, value] : values) {
         text = SetProfileValue(text, section, key, value);
     }

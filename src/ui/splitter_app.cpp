@@ -1,28 +1,12 @@
 #include "ui/splitter_app.h"
 
 #include <QTimer>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/window_services.h"
 #include "ui/command_help_dlg.h"
 #include "ui/main_dlg.h"
 
 namespace vrn::ui {
-
-namespace {
-
-// The profile's folder may not exist yet on a fresh account (or a new XDG_CONFIG_HOME).
-// Failing here only means that the profile cannot be written, which stays silent.
-void MakeProfileFolder(const std::string& strProfilePath) {
-    const std::filesystem::path folder = std::filesystem::path(strProfilePath).parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-    }
-}
-
-}  // namespace
 
 CSplitterApp::CSplitterApp(std::vector<std::string> args, std::string strProfilePath)
     : m_args(std::move(args)), m_profile(std::move(strProfilePath)) {}
@@ -44,7 +28,6 @@ bool CSplitterApp::InitInstance() {
 
     m_options = ReadAppOptions(m_profile);
     m_bOptionsRead = true;
-    MakeProfileFolder(m_profile.Path());
 
     {
         CMainDlg dlg(m_options, m_profile);

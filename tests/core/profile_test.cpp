@@ -114,7 +114,8 @@ TEST(ProfileStore, FailuresAreSilentAndLoseNothing) {
     EXPECT_EQ(blocked.GetInt("Option", "Header", 1), 1);
     EXPECT_FALSE(blocked.WriteInt("Option", "Header", 0));
 
-    const Profile nowhere(dir / "missing/deeper/VRN.INI");
+    WriteFileBytes(dir / "plain-file", "");  // a folder cannot be made under a file
+    const Profile nowhere(dir / "plain-file/config/VRN.INI");
     EXPECT_FALSE(nowhere.WriteInt("Option", "File", 1));
 
     const Profile profile(dir / "ok.ini");
@@ -156,7 +157,7 @@ TEST(ProfileStore, FifoUnderTheNameIsUnreadableNotAHang) {
 
 TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
     TempDir dir;
-    const Profile profile(dir / "config/VRN.INI");
+    const Profile profile(dir / "new/home/config/VRN.INI");
     EXPECT_TRUE(profile.WriteInt("Option", "File", 2));
     EXPECT_EQ(profile.GetInt("Option", "File", 0), 2);
 }
