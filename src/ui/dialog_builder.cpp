@@ -15,6 +15,7 @@
 
 #include "platform/window_services.h"
 #include "ui/app_icon.h"
+#include "ui/mnemonic_click.h"
 
 namespace vrn::ui {
 namespace {
@@ -270,6 +271,9 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
             radioGroup->addButton(radio, static_cast<int>(radioGroup->buttons().size()));
         }
 
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            ClickAtOnceOnMnemonic(*button);
+        }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             if (control.m_nId == IDOK) {
                 QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);

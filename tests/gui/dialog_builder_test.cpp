@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -235,6 +236,47 @@ TEST_F(DialogBuilderTest, LabelMnemonicLeadsToTheNextControl) {
     EXPECT_EQ(FocusedId(), IDC_MAIN_FOLDER);
     QTest::keyClick(&m_dialog, Qt::Key_F, Qt::AltModifier);
     EXPECT_EQ(FocusedId(), IDC_MAIN_FILE);
+}
+
+// Every button of every dialog that has a mnemonic: the key acts as a click does, at once and
+// with the focus on the button, so that a key typed right after it finds the new state and the
+// control that was left has seen the focus go.
+TEST_F(DialogBuilderTest, MnemonicClicksTheButtonAtOnceWithTheFocusOnIt) {
+    int nButtons = 0;
+    for (const DialogTemplate& dialogTemplate : AllDialogTemplates()) {
+        for (const ControlTemplate& control : dialogTemplate.m_controls) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(
+                QString::fromUtf8(control.m_strText.data(), qsizetype(control.m_strText.size())));
+            if (mnemonic.isEmpty() || control.m_kind == ControlKind::Label) {
+                continue;
+            }
+            SCOPED_TRACE(std::to_string(dialogTemplate.m_nId) + "/" +
+                         std::to_string(control.m_nId));
+            ++nButtons;
+            QDialog dialog;
+            BuildDialog(dialog, dialogTemplate);
+            auto* button = FindControl<QAbstractButton>(&dialog, control.m_nId);
+            ASSERT_NE(button, nullptr);
+            dialog.show();
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            const bool bWasChecked = button->isChecked();
+            int nClicks = 0;
+            QWidget* focusAtClick = nullptr;
+            // Buttons 1 and 2 close the dialog on their click, before this sees it.
+            QObject::connect(button, &QAbstractButton::pressed, &dialog,
+                             [&] { focusAtClick = QApplication::focusWidget(); });
+            QObject::connect(button, &QAbstractButton::clicked, &dialog, [&] { ++nClicks; });
+            QTest::keySequence(QApplication::focusWidget(), mnemonic);
+            EXPECT_EQ(nClicks, 1);
+            EXPECT_EQ(focusAtClick, button);
+            EXPECT_FALSE(button->isDown());
+            if (button->isCheckable()) {
+                EXPECT_EQ(button->isChecked(), !bWasChecked);
+            }
+        }
+    }
+    EXPECT_EQ(nButtons, 12);  // main 4, command help 2, settings 6
 }
 
 TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {

@@ -486,6 +486,103 @@ TEST_F(MainDlgJobTest, EnterInTheBoxStartsTheJobWithoutAddingTheText) {
     EXPECT_EQ(m_dlg->focusWidget(), FileCombo());
 }
 
+// Ways of leaving the source box once a text has been typed in it.
+enum class LeaveBy { StartKey, StartClick, SplitKey, MergeKey, SettingsKey, SettingsClick };
+
+struct LeaveCase {
+    const char* m_pszName;
+    LeaveBy m_by;
+};
+
+class MainDlgLeaveBoxTest : public MainDlgJobTest,
+                            public ::testing::WithParamInterface<LeaveCase> {};
+
+// Every way of leaving the box adds its text to the history, also the ones that start the job
+// or open the settings at once; only Enter inside the box does not (tested above). A mnemonic
+// acts before the next key: nothing here waits for it.
+TEST_P(MainDlgLeaveBoxTest, AddsTheTypedTextAndActsAtOnce) {
+    const LeaveBy by = GetParam().m_by;
+    const bool bJob = by == LeaveBy::StartKey || by == LeaveBy::StartClick;
+    const bool bSettings = by == LeaveBy::SettingsKey || by == LeaveBy::SettingsClick;
+    m_options = AppOptions{0, 1, 0};
+    Open(0, 1, "", m_strPieces);
+    FileCombo()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(FileCombo(), QString::fromStdString(m_strSource));
+    BoxScript boxes;
+    if (bJob) {
+        boxes.Then(IDOK);
+    }
+    bool bSettingsShown = false;
+    if (bSettings) {
+        test::WhenModal([&](QWidget* window) {
+            bSettingsShown = window->windowTitle() == "設定";
+            static_cast<QDialog*>(window)->reject();
+        });
+    }
+    switch (by) {
+        case LeaveBy::StartKey:
+            test::PressKey(*m_dlg, Qt::Key_T, Qt::AltModifier);
+            break;
+        case LeaveBy::StartClick:
+            Click(IDC_MAIN_START);
+            break;
+        case LeaveBy::SplitKey:
+            test::PressKey(*m_dlg, Qt::Key_S, Qt::AltModifier);
+            break;
+        case LeaveBy::MergeKey:
+            test::PressKey(*m_dlg, Qt::Key_M, Qt::AltModifier);
+            break;
+        case LeaveBy::SettingsKey:
+            test::PressKey(*m_dlg, Qt::Key_O, Qt::AltModifier);
+            break;
+        case LeaveBy::SettingsClick:
+            Click(IDC_MAIN_OPTIONS);
+            break;
+    }
+    if (bJob) {
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ファイルの分割が終了しました。"});
+        EXPECT_TRUE(test::Exists(Piece(3)));
+        ExpectIdle();
+    }
+    EXPECT_EQ(bSettingsShown, bSettings);
+    ExpectMode(by == LeaveBy::MergeKey);
+    ASSERT_EQ(FileCombo()->count(), 1);
+    EXPECT_EQ(FileCombo()->itemText(0).toStdString(), m_strSource);
+    EXPECT_EQ(FileCombo()->currentText().toStdString(), m_strSource);
+    EXPECT_EQ(FolderCombo()->count(), 0);  // never entered
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainDlgLeaveBoxTest,
+                         ::testing::Values(LeaveCase{"StartKey", LeaveBy::StartKey},
+                                           LeaveCase{"StartClick", LeaveBy::StartClick},
+                                           LeaveCase{"SplitKey", LeaveBy::SplitKey},
+                                           LeaveCase{"MergeKey", LeaveBy::MergeKey},
+                                           LeaveCase{"SettingsKey", LeaveBy::SettingsKey},
+                                           LeaveCase{"SettingsClick", LeaveBy::SettingsClick}),
+                         [](const auto& info) { return std::string(info.param.m_pszName); });
+
+// Keys typed quickly after Alt+M, with no pause: Tab already finds the merge mode (the size
+// list disabled) and leads to the source box, where the text lands; nothing changes later.
+TEST_F(MainDlgTest, TypingRightAfterTheMergeKeyFindsTheMergeMode) {
+    Open(0, 1);
+    ASSERT_EQ(QApplication::focusWidget(), SizeList());
+    const QString typed = QStringLiteral("/media/usb/setup001.VRN");
+    test::PressKey(*m_dlg, Qt::Key_M, Qt::AltModifier);
+    test::PressKey(*m_dlg, Qt::Key_Tab);
+    for (const QChar letter : typed) {
+        QTest::keyClick(QApplication::focusWidget(), char(letter.unicode()));
+    }
+    const auto expectTyped = [&] {
+        ExpectMode(true);
+        EXPECT_EQ(FileCombo()->currentText(), typed);
+        EXPECT_EQ(SizeList()->currentIndex(), 1);
+        EXPECT_EQ(FileCombo()->count(), 0);  // the box has not been left
+    };
+    expectTyped();
+    QTest::qWait(250);  // longer than any animated click
+    expectTyped();
+}
+
 // Whatever escapes an engine is reported in a message box of the dialog, and the dialog is
 // the user's again: enabled, the progress window gone, Start working.
 TEST_F(MainDlgJobTest, AFailureThatEscapesTheEngineIsShownAndTheDialogIsEnabled) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QTest>
 #include <functional>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "platform/window_services.h"
@@ -134,6 +135,34 @@ TEST(SettingsDlgTest, EveryWayOutButOkChangesNothing) {
         EXPECT_EQ(options.m_bMakeBatch, 1) << i;
         EXPECT_EQ(options.m_bHeader, 1) << i;
         EXPECT_EQ(options.m_nNaming, 2) << i;
+    }
+}
+
+// Mnemonics typed quickly, with no pause between the keys, then Enter for OK: each key finds
+// the dialog as the keys before it left it, the batch rule included.
+TEST(SettingsDlgTest, MnemonicsTypedQuicklyActInTheirOrder) {
+    struct Case {
+        const char* m_pszKeys;
+        std::vector<Qt::Key> m_keys;
+        AppOptions m_result;  // batch, header, naming
+    };
+    const std::vector<Case> cases = {
+        {"H B", {Qt::Key_H, Qt::Key_B}, AppOptions{1, 0, 0}},
+        {"H B 3", {Qt::Key_H, Qt::Key_B, Qt::Key_3}, AppOptions{1, 0, 2}},
+        {"H 4 B", {Qt::Key_H, Qt::Key_4, Qt::Key_B}, AppOptions{0, 0, 3}},
+        {"4 H 2 B H", {Qt::Key_4, Qt::Key_H, Qt::Key_2, Qt::Key_B, Qt::Key_H}, AppOptions{0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        AppOptions options;  // naming 0, header on, batch on (shown off)
+        EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+            for (Qt::Key key : c.m_keys) {
+                test::PressKey(*dialog, key, Qt::AltModifier);
+            }
+            test::PressKey(*dialog, Qt::Key_Return);
+        })) << c.m_pszKeys;
+        EXPECT_EQ(options.m_bMakeBatch, c.m_result.m_bMakeBatch) << c.m_pszKeys;
+        EXPECT_EQ(options.m_bHeader, c.m_result.m_bHeader) << c.m_pszKeys;
+        EXPECT_EQ(options.m_nNaming, c.m_result.m_nNaming) << c.m_pszKeys;
     }
 }
 
