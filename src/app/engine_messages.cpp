@@ -28,6 +28,12 @@ std::string MediumQuestionText(const std::string& strPath) {
     return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
 }
 
+std::string DanglingLinkText(const std::string& strPath) {
+    return "ファイル\n" + strPath +
+           "\nはリンク先の存在しないシンボリックリンクのため、書き込めません。\n"
+           "リンクを削除するか、別の名前か場所を指定して下さい。";
+}
+
 std::string FileErrorText(const FileError& error) {
     return "ファイル " + error.Path() + "\nの処理中にエラーが発生しました。\n" + error.ErrorText();
 }

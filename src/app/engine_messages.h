@@ -26,6 +26,8 @@ std::string MergeStatusText(int nPiece, std::int32_t nRemaining);
 std::string OverwriteQuestionText(const std::string& strPath);
 // The request for the medium that holds a missing piece.
 std::string MediumQuestionText(const std::string& strPath);
+// A job refuses to create a file through a symbolic link that points nowhere.
+std::string DanglingLinkText(const std::string& strPath);
 // A file error that ends a job: the path and the system's own text for it.
 std::string FileErrorText(const FileError& error);
 

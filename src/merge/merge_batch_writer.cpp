@@ -12,6 +12,7 @@
 #include "platform/current_dir.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
+#include "platform/file_status.h"
 
 namespace vrn {
 
@@ -109,6 +110,12 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         ShowError(
             "ファイル\n" + choice->m_strPathName +
             "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。");
+        return;
+    }
+
+    // The chooser sees no file under a link that points nowhere, so nobody was asked.
+    if (IsDanglingLink(choice->m_strPathName)) {
+        ShowError(DanglingLinkText(choice->m_strPathName));
         return;
     }
 

@@ -34,9 +34,20 @@ bool CEngineHost::OpenMergeTarget(const PieceHeader& description, const std::str
         ShowError(TargetIsInputText(strTarget));
         return false;
     }
-    FileStatus existing;
-    if (GetStatus(strTarget, existing) && !AskOverwrite(strTarget)) {
+    if (IsDanglingLink(strTarget)) {
+        ShowError(DanglingLinkText(strTarget));
         return false;
+    }
+    FileStatus existing;
+    if (GetStatus(strTarget, existing)) {
+        if (!AskOverwrite(strTarget)) {
+            return false;
+        }
+        // The answer may have come after a change of medium: look again before emptying it.
+        if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, m_strFile)) {
+            ShowError(TargetIsInputText(strTarget));
+            return false;
+        }
     }
     if (!target.Open(strTarget, File::modeCreate | File::modeWrite | File::shareDenyWrite |
                                     File::typeBinary)) {
@@ -61,6 +72,12 @@ CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPie
         return Lookup::Stop;
     }
     nPieceSize = static_cast<std::int32_t>(status.m_size);
+    // Before the open, whose lock the destination's own would refuse: a piece on a later medium
+    // may be the destination itself, through a link.
+    if (IdentityOf(strPiece) == target.Identity()) {
+        ShowError(TargetIsInputText(target.GetFilePath()));
+        return Lookup::Stop;
+    }
     if (!piece.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
         ShowError("結合ファイルがオープンできません。");
         return Lookup::Stop;

@@ -75,7 +75,7 @@ bool ParseHeader(PieceHeader& header, const ReadExact& read, int nExpectedPiece)
         return false;
     }
     const std::optional<std::string> name = Cp932ToUtf8(raw);
-    if (!name || !IsPlainFileName(*name)) {
+    if (!name || CheckHeaderName(*name) != HeaderNameFault::None) {
         return false;
     }
     header.m_strName = *name;
@@ -105,6 +105,17 @@ bool IsPlainFileName(std::string_view name) {
     const bool bDrive = name.size() >= 2 && name[1] == ':' &&
                         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
     return !bDrive;
+}
+
+HeaderNameFault CheckHeaderName(std::string_view name) {
+    const std::optional<std::string> stored = Utf8ToCp932(name);
+    if (!stored) {
+        return HeaderNameFault::NotShiftJis;
+    }
+    if (stored->size() > static_cast<std::size_t>(kMaxStoredNameLength)) {
+        return HeaderNameFault::TooLong;
+    }
+    return IsPlainFileName(name) ? HeaderNameFault::None : HeaderNameFault::NotPlain;
 }
 
 int PieceHeader::HeaderSize(bool bHeaderFlag) const {

@@ -53,4 +53,16 @@ class PieceHeader {
 // or drive prefix.
 bool IsPlainFileName(std::string_view name);
 
+// Why a file's name cannot stand in piece 1's header.
+enum class HeaderNameFault {
+    None,
+    NotShiftJis,  // CP932 cannot hold it
+    TooLong,      // more than kMaxStoredNameLength CP932 bytes
+    NotPlain,     // not a plain file name (IsPlainFileName)
+};
+
+// The one rule for the name in a header: the split writes only names that pass it, and the
+// reader takes a header whose name fails it for a damaged one.
+HeaderNameFault CheckHeaderName(std::string_view name);
+
 }  // namespace vrn

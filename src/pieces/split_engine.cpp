@@ -9,7 +9,6 @@
 #include "app/engine_messages.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
-#include "platform/cp932.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
@@ -23,6 +22,18 @@ namespace {
 constexpr std::array<std::int32_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
 
 constexpr std::int64_t kLargestFile = std::numeric_limits<std::int32_t>::max();
+
+std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fault) {
+    if (fault == HeaderNameFault::NotShiftJis) {
+        return "ファイル名に、ヘッダ情報に書き込めない文字が含まれています。";
+    }
+    const char* pszWhy = fault == HeaderNameFault::TooLong
+                             ? "\nは長すぎるため、ヘッダ情報に書き込めません。"
+                             : "\nは「\\」を含むか「英字:」で始まるため、ヘッダ情報に書き込めませ"
+                               "ん。";
+    return "ファイル名\n" + strName + pszWhy +
+           "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。";
+}
 
 }  // namespace
 
@@ -75,8 +86,11 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     const bool bHeader = m_options.m_bHeader != 0;
-    if (bHeader && !CanEncodeCp932(header.m_strName)) {
-        ShowError("ファイル名に、ヘッダ情報に書き込めない文字が含まれています。");
+    // A name the merge would refuse to read back must not be written in the first place.
+    if (const HeaderNameFault fault =
+            bHeader ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
+        fault != HeaderNameFault::None) {
+        ShowError(HeaderNameRefusalText(header.m_strName, fault));
         return;
     }
 
@@ -114,6 +128,10 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             pieceNames.back() = strEntry;
         }
 
+        if (IsDanglingLink(strPiece)) {
+            ShowError(DanglingLinkText(strPiece));
+            return;
+        }
         FileStatus existing;
         if (GetStatus(strPiece, existing)) {
             // Removing an open file succeeds here, so the source must be recognised first.

@@ -9,6 +9,37 @@
 
 namespace vrn {
 
+namespace {
+
+// Opens an existing file (through a link to one, too) or creates a new one, but never creates
+// the target of a dangling symbolic link: that would write outside the folder the user chose.
+// Truncation waits for the lock, so it is not done here. -1 with errno set on failure.
+int OpenOrCreate(const std::string& strPath, int nOpen) {
+    // A file that comes or goes between the two attempts is looked at again; a few turns are
+    // plenty, as only a race with another program can take them.
+    for (int nTry = 0; nTry < 8; ++nTry) {
+        const int fd = ::open(strPath.c_str(), nOpen);
+        if (fd >= 0 || errno != ENOENT) {
+            return fd;
+        }
+        // O_EXCL never follows a link: a dangling one makes it fail with EEXIST.
+        const int created = ::open(strPath.c_str(), nOpen | O_CREAT | O_EXCL, 0666);
+        if (created >= 0 || errno != EEXIST) {
+            return created;
+        }
+        struct stat st {};
+        if (::lstat(strPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            ::stat(strPath.c_str(), &st) != 0 && errno == ENOENT) {
+            errno = ELOOP;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+}  // namespace
+
 std::optional<FileIdentity> IdentityOf(const std::string& strPath) {
     struct stat st {};
     if (::stat(strPath.c_str(), &st) != 0) {
@@ -46,10 +77,8 @@ bool File::Open(const std::string& strPath, unsigned nFlags) {
     const bool bRead = (nFlags & modeWrite) == 0;
     int nOpen = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     nOpen |= (nFlags & modeReadWrite) ? O_RDWR : (nFlags & modeWrite) ? O_WRONLY : O_RDONLY;
-    if (nFlags & modeCreate) {
-        nOpen |= O_CREAT;  // truncated only once the lock is held
-    }
-    const int fd = ::open(strPath.c_str(), nOpen, 0666);
+    const int fd =
+        (nFlags & modeCreate) ? OpenOrCreate(strPath, nOpen) : ::open(strPath.c_str(), nOpen);
     if (fd < 0) {
         m_nLastError = errno;
         return false;

@@ -30,7 +30,7 @@ class File {
         shareExclusive = 0x0010,
         shareDenyWrite = 0x0020,
         shareDenyNone = 0x0040,
-        modeCreate = 0x1000,  // create, or truncate an existing file
+        modeCreate = 0x1000,  // create, or truncate an existing file; never through a dangling link
         typeText = 0x4000,    // accepted for symmetry; bytes are never translated
         typeBinary = 0x8000,
     };

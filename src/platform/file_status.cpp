@@ -45,6 +45,14 @@ bool GetStatus(const std::string& strPath, FileStatus& status) {
     return true;
 }
 
+bool IsDanglingLink(const std::string& strPath) {
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    return ::stat(strPath.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 void SetStatus(const std::string& strPath, const FileStatus& status) {
     FileStatus current;
     if (!GetStatus(strPath, current)) {

@@ -24,6 +24,10 @@ struct FileStatus {
 // FALSE when nothing can be found under the path.
 bool GetStatus(const std::string& strPath, FileStatus& status);
 
+// TRUE when the path is a symbolic link whose target does not exist: creating a file under
+// that name would write wherever the link points.
+bool IsDanglingLink(const std::string& strPath);
+
 // Sets last write and last access time (0 leaves a time unchanged; a last write time of 0 sets
 // no time at all) and the read-only bit, in the order that lets a read-only file still get its
 // times. Creation time cannot be set here and is left. Throws FileError.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -417,6 +418,26 @@ TEST_F(MergeBatchWriter, NeverReplacesTheSplitFileOrAPiece) {
     }
     EXPECT_EQ(test::ReadFileBytes(strSource), "source bytes");
     EXPECT_EQ(test::ReadFileBytes(m_folder + "/setup002.VRN"), "piece two");
+}
+
+// The chooser asks only before it replaces a file that exists; a link under the chosen name that
+// points nowhere is refused, naming it, and a link to a file is written through as before.
+TEST_F(MergeBatchWriter, NeverWritesThroughADanglingLink) {
+    const std::string strPlanted = m_dir / "planted.bat";
+    const std::string strLink = m_folder + "/Merge.bat";
+    ASSERT_EQ(::symlink(strPlanted.c_str(), strLink.c_str()), 0);
+    Choose("Merge.bat");
+    ExpectBox();
+    Write();
+    ExpectOneError(test::DanglingLinkText(strLink));
+    EXPECT_FALSE(test::Exists(strPlanted));
+    EXPECT_TRUE(std::filesystem::is_symlink(strLink));
+
+    m_host.m_boxes.clear();
+    test::WriteFileBytes(strPlanted, "old");
+    Write();
+    EXPECT_TRUE(m_host.m_boxes.empty());
+    EXPECT_EQ(test::ReadFileBytes(strPlanted), kSetupBatch);
 }
 
 TEST_F(MergeBatchWriter, CancelWritesNothingAndShowsNothing) {

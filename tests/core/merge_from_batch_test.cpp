@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DanglingLinkText;
+using test::Exists;
 using test::kAbortQuestion;
 using test::kFloppy144;
 using test::kMergeDone;
@@ -244,6 +247,101 @@ TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
     }
     EXPECT_EQ(ReadFileBytes(Pieces("Merge.bat")), strBatch);
     EXPECT_EQ(ReadFileBytes(Pieces("setup.exe")), "piece one");
+}
+
+// The bytes of every file in the folder by name, read through links.
+std::map<std::string, std::string> Contents(const std::string& strFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(strFolder)) {
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+}
+
+// A destination that is a hard or symbolic link to a piece of the set or to the batch file is
+// refused before it is opened; a file beyond the set's count is no piece of it.
+TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing) {
+    struct Case {
+        std::string strLinked;  // in the pieces' folder
+        bool bSymbolic;
+        bool bPieceTwoElsewhere;
+        bool bRefused;
+    };
+    const std::vector<Case> cases = {
+        {"setup003.VRN", false, false, true}, {"setup003.VRN", false, true, true},
+        {"setup002.VRN", true, false, true},  {"Merge.bat", false, false, true},
+        {"Merge.bat", true, false, true},     {"setup004.VRN", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strLinked + (c.bSymbolic ? " symbolic" : " hard") +
+                     (c.bPieceTwoElsewhere ? ", piece 2 elsewhere" : ""));
+        fs::remove_all(Pieces());
+        fs::remove_all(Dest());
+        MakeDir(Pieces());
+        MakeDir(Dest());
+        const std::string strSource = SplitSource("setup.exe", kSetupSize);
+        if (c.bPieceTwoElsewhere) {
+            fs::remove(Pieces("setup002.VRN"));
+        }
+        if (!Exists(Pieces(c.strLinked))) {
+            WriteFileBytes(Pieces(c.strLinked), "not a piece of this set");
+        }
+        if (c.bSymbolic) {
+            fs::create_symlink(Pieces(c.strLinked), Dest("setup.exe"));
+        } else {
+            fs::create_hard_link(Pieces(c.strLinked), Dest("setup.exe"));
+        }
+        const auto pieces = Contents(Pieces());
+
+        ScriptedJob one;
+        one.host.Answer(IDYES);
+        one.host.Answer(IDOK);
+        const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+        one.engine.m_strFile = Pieces("Merge.bat");
+        one.engine.m_strFolder = Dest();
+        one.engine.MergeFromBatch(headers);
+        if (!c.bRefused) {
+            EXPECT_EQ(one.Texts(), (std::vector<std::string>{
+                                       test::OverwriteQuestion(Dest("setup.exe")), kMergeDone}));
+            EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")), ReadFileBytes(strSource)));
+            continue;
+        }
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{TargetIsInputText(Dest("setup.exe"))});
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        EXPECT_EQ(Contents(Pieces()), pieces);
+    }
+}
+
+// A later piece that turns out to be the destination stops the merge before its bytes; a
+// dangling link at the destination's name is refused, naming it.
+TEST_F(MergeFromBatchTest, NeverWritesThroughALinkIntoItsOwnInput) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    fs::rename(Pieces("setup003.VRN"), dir / "setup003.VRN");
+    job.host.Answer(IDOK, [&] { fs::create_symlink(Dest("setup.exe"), Pieces("setup003.VRN")); });
+    job.host.Answer(IDOK);
+    Merge(Pieces("Merge.bat"), Dest());
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{MediumQuestion(Pieces("setup003.VRN")),
+                                                     TargetIsInputText(Dest("setup.exe"))}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(Dest("setup.exe")),
+                          ReadFileBytes(strSource).substr(0, 2 * kFloppy144)));
+
+    fs::remove(Dest("setup.exe"));
+    fs::remove(Pieces("setup003.VRN"));
+    fs::rename(dir / "setup003.VRN", Pieces("setup003.VRN"));
+    const std::string strPlanted = dir / "planted";
+    fs::create_symlink(strPlanted, Dest("setup.exe"));
+    ScriptedJob dangling;
+    dangling.host.Answer(IDYES);
+    dangling.host.Answer(IDOK);
+    const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+    dangling.engine.m_strFile = Pieces("Merge.bat");
+    dangling.engine.m_strFolder = Dest();
+    dangling.engine.MergeFromBatch(headers);
+    ASSERT_EQ(dangling.Texts(), std::vector<std::string>{DanglingLinkText(Dest("setup.exe"))});
+    EXPECT_EQ(dangling.host.m_boxes[0].m_nStyle, kStop);
+    EXPECT_EQ(dangling.host.m_progress.m_nOpenCount, 0);
+    EXPECT_FALSE(Exists(strPlanted));
 }
 
 TEST_F(MergeFromBatchTest, PieceOfTwoGigabytesIsRefused) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DanglingLinkText;
 using test::Exists;
 using test::kAbortQuestion;
 using test::kFirstHeaderFailed;
@@ -354,6 +356,134 @@ TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
         }
         EXPECT_EQ(after, before);
     }
+}
+
+// The bytes of every file in the folder by name, read through links.
+std::map<std::string, std::string> Contents(const std::string& strFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(strFolder)) {
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+}
+
+// A destination that is a hard or symbolic link to a piece the merge has not read yet, or a
+// piece that links to the destination, is refused before the destination is opened: no piece
+// is emptied, whether the pieces before it are there or not.
+TEST_F(MergeFromHeaderTest, DestinationLinkedToAPieceEmptiesNothing) {
+    enum class Link { HardToPiece, SymbolicToPiece, PieceIsSymbolicToIt };
+    struct Case {
+        const char* pszTrace;
+        Link link;
+        std::string strPiece;  // the piece linked with the destination
+        bool bPieceTwoElsewhere;
+    };
+    const std::vector<Case> cases = {
+        {"hard link to piece 3", Link::HardToPiece, "data003.VRN", false},
+        {"hard link to the first piece", Link::HardToPiece, "data001.VRN", false},
+        {"hard link to piece 3, piece 2 elsewhere", Link::HardToPiece, "data003.VRN", true},
+        {"symbolic link to piece 2", Link::SymbolicToPiece, "data002.VRN", false},
+        {"piece 3 links to the destination", Link::PieceIsSymbolicToIt, "data003.VRN", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszTrace);
+        fs::remove_all(Pieces());
+        fs::remove_all(Dest());
+        MakeDir(Pieces());
+        MakeDir(Dest());
+        SplitSource("data.bin", kSetupSize);
+        if (c.bPieceTwoElsewhere) {
+            fs::remove(Pieces("data002.VRN"));
+        }
+        switch (c.link) {
+            case Link::HardToPiece:
+                fs::create_hard_link(Pieces(c.strPiece), Dest("data.bin"));
+                break;
+            case Link::SymbolicToPiece:
+                fs::create_symlink(Pieces(c.strPiece), Dest("data.bin"));
+                break;
+            case Link::PieceIsSymbolicToIt:
+                fs::rename(Pieces(c.strPiece), Dest("data.bin"));
+                fs::create_symlink(Dest("data.bin"), Pieces(c.strPiece));
+                break;
+        }
+        const auto pieces = Contents(Pieces());
+        const auto dest = Contents(Dest());
+
+        ScriptedJob one;
+        one.host.Answer(IDYES);
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces("data001.VRN");
+        one.engine.m_strFolder = Dest();
+        one.engine.MergeFromHeader();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{TargetIsInputText(Dest("data.bin"))});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        EXPECT_EQ(Contents(Pieces()), pieces);
+        EXPECT_EQ(Contents(Dest()), dest);
+    }
+}
+
+// A piece on a later medium that is the destination itself (a link to it) stops the merge
+// before any of its bytes is copied; the destination keeps what it had.
+TEST_F(MergeFromHeaderTest, LaterPieceThatIsTheDestinationStopsBeforeItsBytes) {
+    for (const bool bHard : {true, false}) {
+        SCOPED_TRACE(bHard ? "hard link" : "symbolic link");
+        fs::remove_all(Pieces());
+        fs::remove_all(Dest());
+        MakeDir(Pieces());
+        MakeDir(Dest());
+        const std::string strSource = SplitSource("data.bin", kSetupSize);
+        fs::remove(Pieces("data002.VRN"));
+        ScriptedJob one;
+        one.host.Answer(IDOK, [&] {
+            if (bHard) {
+                fs::create_hard_link(Dest("data.bin"), Pieces("data002.VRN"));
+            } else {
+                fs::create_symlink(Dest("data.bin"), Pieces("data002.VRN"));
+            }
+        });
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces("data001.VRN");
+        one.engine.m_strFolder = Dest();
+        one.engine.MergeFromHeader();
+        ASSERT_EQ(one.Texts(), (std::vector<std::string>{MediumQuestion(Pieces("data002.VRN")),
+                                                         TargetIsInputText(Dest("data.bin"))}));
+        EXPECT_EQ(one.host.m_boxes[1].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[1].m_nStyle, kStop);
+        const std::size_t nData1 = kFloppy144 - 46;
+        EXPECT_TRUE(
+            SameBytes(ReadFileBytes(Dest("data.bin")), ReadFileBytes(strSource).substr(0, nData1)));
+    }
+}
+
+// A destination name that is a symbolic link pointing nowhere is refused, naming it; a link to
+// a file that exists keeps the overwrite question and the merge writes that file.
+TEST_F(MergeFromHeaderTest, DanglingLinkAtTheDestinationIsNeverWrittenThrough) {
+    const std::string strSource = SplitSource("setup.exe", kSetupSize);
+    MakeDir(dir / "elsewhere");
+    const std::string strPlanted = dir / "elsewhere/planted";
+    fs::create_symlink(strPlanted, Dest("setup.exe"));
+    job.host.Answer(IDYES);
+    job.host.Answer(IDOK);
+    Merge(Pieces("setup001.VRN"), Dest());
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{DanglingLinkText(Dest("setup.exe"))});
+    EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+    EXPECT_EQ(job.host.m_boxes[0].m_nStyle, kStop);
+    EXPECT_EQ(job.host.m_progress.m_nOpenCount, 0);
+    EXPECT_FALSE(Exists(strPlanted));
+
+    WriteFileBytes(strPlanted, "old");
+    ScriptedJob yes;
+    yes.host.Answer(IDYES);
+    yes.host.Answer(IDOK);
+    yes.engine.m_strFile = Pieces("setup001.VRN");
+    yes.engine.m_strFolder = Dest();
+    yes.engine.MergeFromHeader();
+    EXPECT_EQ(yes.Texts(),
+              (std::vector<std::string>{OverwriteQuestion(Dest("setup.exe")), kMergeDone}));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(strPlanted), ReadFileBytes(strSource)));
 }
 
 TEST_F(MergeFromHeaderTest, TruncatedPieceIsNotReportedAsSuccess) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -280,6 +283,60 @@ TEST_F(PieceHeaderRead, CraftedNamesAndLengthsAreRefused) {
     EXPECT_TRUE(Read(CraftedHeader(std::string(259, 'a'), 259), 1, longest));
     PieceHeader negative;
     EXPECT_FALSE(Read(CraftedHeader("a.bin", 5, -1), 1, negative));
+}
+
+// The split writes a name only when CheckHeaderName passes it, so the reader must accept exactly
+// those names: what the one passes, the other reads back, and what it refuses is damage.
+TEST_F(PieceHeaderRead, ReaderAcceptsExactlyTheNamesTheRulePasses) {
+    struct Case {
+        std::string name;  // UTF-8
+        HeaderNameFault fault;
+    };
+    const std::vector<Case> cases = {
+        {"data.txt", HeaderNameFault::None},
+        {"日本語 ファイル.txt", HeaderNameFault::None},
+        {"ﾊﾝｶｸ.bin", HeaderNameFault::None},
+        {"1:x.bin", HeaderNameFault::None},
+        {":x.bin", HeaderNameFault::None},
+        {std::string(259, 'a'), HeaderNameFault::None},
+        {std::string(260, 'a'), HeaderNameFault::TooLong},
+        {"a\\b.txt", HeaderNameFault::NotPlain},
+        {"\\", HeaderNameFault::NotPlain},
+        {"C:evil.txt", HeaderNameFault::NotPlain},
+        {"z:", HeaderNameFault::NotPlain},
+        {"..", HeaderNameFault::NotPlain},
+        {"\xF0\x9F\x98\x80.bin", HeaderNameFault::NotShiftJis},
+        {"a\xC2\xA5"
+         "b.txt",
+         HeaderNameFault::NotShiftJis},  // the yen sign would come back as "\\"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckHeaderName(c.name), c.fault);
+        const std::optional<std::string> stored = Utf8ToCp932(c.name);
+        if (!stored) {
+            continue;
+        }
+        PieceHeader header;
+        EXPECT_EQ(
+            Read(CraftedHeader(*stored, static_cast<std::int32_t>(stored->size())), 1, header),
+            c.fault == HeaderNameFault::None);
+    }
+    // Every character the reader can decode passes the rule's Shift_JIS test.
+    for (int nLead = 0x20; nLead <= 0xFC; ++nLead) {
+        const bool bDouble = (nLead >= 0x81 && nLead <= 0x9F) || nLead >= 0xE0;
+        for (int nTrail = bDouble ? 0x40 : 0; nTrail <= (bDouble ? 0xFC : 0); ++nTrail) {
+            std::string raw(1, static_cast<char>(nLead));
+            if (bDouble) {
+                raw += static_cast<char>(nTrail);
+            }
+            const std::optional<std::string> name = Cp932ToUtf8(raw);
+            if (name) {
+                EXPECT_NE(CheckHeaderName(*name), HeaderNameFault::NotShiftJis)
+                    << nLead << " " << nTrail;
+            }
+        }
+    }
 }
 
 TEST(PieceHeaderBytes, MemoryReaderAgreesWithTheFileReader) {

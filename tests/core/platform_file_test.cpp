@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/cp932.h"
 #include "platform/current_dir.h"
@@ -49,6 +53,34 @@ TEST(PlatformFile, OnlyRegularFilesOpen) {
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(file.Open(fifo, File::modeRead));  // and does not hang
+}
+
+// Creating follows a link to a file that exists (it is emptied as any file of that name) but
+// never creates the target of a link that points nowhere.
+TEST(PlatformFile, CreateNeverWritesThroughADanglingLink) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0700), 0);
+    const std::string planted = dir / "elsewhere/planted";
+    const std::string link = dir / "link";
+    ASSERT_EQ(::symlink(planted.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(IsDanglingLink(link));
+    File file;
+    EXPECT_FALSE(file.Open(link, File::modeCreate | File::modeWrite | File::shareExclusive));
+    EXPECT_EQ(file.LastError(), ELOOP);
+    EXPECT_FALSE(std::filesystem::exists(planted));
+
+    WriteFileBytes(planted, "old");
+    EXPECT_FALSE(IsDanglingLink(link));
+    ASSERT_TRUE(file.Open(link, File::modeCreate | File::modeWrite | File::shareExclusive));
+    file.Write("new", 3);
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(planted), "new");
+
+    // A plain new name is created; a plain file or a missing name is no dangling link.
+    EXPECT_FALSE(IsDanglingLink(dir / "fresh"));
+    ASSERT_TRUE(file.Open(dir / "fresh", File::modeCreate | File::modeWrite));
+    file.Close();
+    EXPECT_FALSE(IsDanglingLink(dir / "fresh"));
 }
 
 TEST(PlatformFile, ReadsCountAndWritesEverything) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 namespace vrn {
 namespace {
 
+using test::DanglingLinkText;
 using test::Exists;
 using test::kAbortQuestion;
 using test::kFloppy144;
@@ -379,21 +382,141 @@ TEST_F(SplitEngineTest, TooLittleFreeSpaceRetriesTheSamePiece) {
     EXPECT_EQ(job.host.m_progress.m_statusLines.size(), 4u);
 }
 
+// Keeps the process from opening more than nFree further descriptors until it is dropped.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(int nFree) {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
+        ::close(fd);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = static_cast<rlim_t>(fd + nFree);
+        m_bSet = fd >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    ~DescriptorLimit() { Lift(); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool IsSet() const { return m_bSet; }
+    void Lift() {
+        if (m_bSet) {
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+            m_bSet = false;
+        }
+    }
+
+  private:
+    struct rlimit m_saved {};
+    bool m_bSet = false;
+};
+
 TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
     const std::string strSource = MakeSource("setup.exe", kFloppy144 + 10);
-    // A link into a folder that does not exist yet: nothing is found, nothing can be created.
-    ASSERT_EQ(::symlink((dir / "medium/piece").c_str(), Out("setup001.VRN").c_str()), 0);
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDNO);
-    job.host.Answer(IDRETRY, [&] { MakeDir(dir / "medium"); });
+    std::optional<DescriptorLimit> limit;
+    job.host.Answer(IDRETRY, [&] { limit->Lift(); });
     job.host.Answer(IDOK);
+    // The source takes the last descriptor there is: the piece cannot be created.
+    limit.emplace(1);
+    ASSERT_TRUE(limit->IsSet());
     Split(strSource, 1);
+    limit.reset();
     const std::string strOpen =
         "分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。";
     ASSERT_EQ(job.Texts(),
               (std::vector<std::string>{strOpen, kAbortQuestion, strOpen, kSplitDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
-    EXPECT_EQ(ReadFileBytes(dir / "medium/piece").size(), static_cast<std::size_t>(kFloppy144));
+    EXPECT_EQ(ReadFileBytes(Out("setup001.VRN")).size(), static_cast<std::size_t>(kFloppy144));
+}
+
+// A symbolic link under a piece's name that points nowhere is never written through: the split
+// stops there, and nothing appears where the link points. A link to a file that exists keeps
+// the overwrite question, and Yes replaces the link, not the file it points to.
+TEST_F(SplitEngineTest, DanglingLinkAtAPieceNameIsNeverWrittenThrough) {
+    struct Case {
+        std::string strLinked;  // the piece name that is a link
+        bool bTargetExists;
+        std::size_t nPiecesWritten;
+    };
+    const std::vector<Case> cases = {
+        {"data001.VRN", false, 0},
+        {"data002.VRN", false, 1},
+        {"data002.VRN", true, 2},
+    };
+    const std::string strSource = MakeSource("data.bin", kFloppy144 + 10);
+    MakeDir(dir / "elsewhere");
+    const std::string strPlanted = dir / "elsewhere/planted";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strLinked + (c.bTargetExists ? " to a file" : " to nothing"));
+        std::filesystem::remove_all(Out());
+        MakeDir(Out());
+        ::unlink(strPlanted.c_str());
+        if (c.bTargetExists) {
+            WriteFileBytes(strPlanted, "keep me");
+        }
+        ASSERT_EQ(::symlink(strPlanted.c_str(), Out(c.strLinked).c_str()), 0);
+        ScriptedJob one;
+        one.options.m_bMakeBatch = 0;
+        one.host.Answer(IDYES);
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strSource;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = 1;
+        one.engine.SplitFile();
+        if (c.bTargetExists) {
+            EXPECT_EQ(one.Texts(),
+                      (std::vector<std::string>{OverwriteQuestion(Out(c.strLinked)), kSplitDone}));
+            EXPECT_EQ(ReadFileBytes(strPlanted), "keep me");
+            EXPECT_FALSE(std::filesystem::is_symlink(Out(c.strLinked)));
+        } else {
+            ASSERT_EQ(one.Texts(), std::vector<std::string>{DanglingLinkText(Out(c.strLinked))});
+            EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+            EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+            EXPECT_FALSE(Exists(strPlanted));
+            EXPECT_TRUE(std::filesystem::is_symlink(Out(c.strLinked)));
+        }
+        for (std::size_t k = 1; k <= c.nPiecesWritten; ++k) {
+            EXPECT_TRUE(Exists(Out("data00" + std::to_string(k) + ".VRN")));
+        }
+    }
+}
+
+// Every name the merge's header reader refuses is refused by a split with headers before
+// anything is written; without headers such a name is only a file name here.
+TEST_F(SplitEngineTest, NamesTheHeaderReaderRefusesAreNeverWritten) {
+    const std::string strWhy =
+        "\nは「\\」を含むか「英字:」で始まるため、ヘッダ情報に書き込めません。";
+    for (const std::string strName : {"back\\slash.bin", "C:drive.bin", "z:x", "\\"}) {
+        SCOPED_TRACE(strName);
+        std::filesystem::remove_all(Out());
+        MakeDir(Out());
+        const std::string strSource = MakeSource(strName, 5000);
+        ScriptedJob one;
+        one.options.m_bMakeBatch = 0;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strSource;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = 0;
+        one.engine.SplitFile();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{
+                                   "ファイル名\n" + strName + strWhy +
+                                   "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。"});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+        EXPECT_EQ(FilesInOut(), 0u);
+
+        ScriptedJob plain;
+        plain.options.m_bHeader = 0;
+        plain.options.m_bMakeBatch = 0;
+        plain.host.Answer(IDOK);
+        plain.engine.m_strFile = strSource;
+        plain.engine.m_strFolder = Out();
+        plain.engine.m_nSize = 0;
+        plain.engine.SplitFile();
+        EXPECT_EQ(plain.Texts(), std::vector<std::string>{kSplitDone});
+    }
 }
 
 // Another program that ignores the lock cuts the source short: the split stops instead of

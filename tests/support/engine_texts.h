@@ -56,6 +56,13 @@ inline std::string TargetIsInputText(const std::string& strPath) {
            "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さい。";
 }
 
+// A job refuses to create strPath, a symbolic link that points nowhere.
+inline std::string DanglingLinkText(const std::string& strPath) {
+    return "ファイル\n" + strPath +
+           "\nはリンク先の存在しないシンボリックリンクのため、書き込めません。\n"
+           "リンクを削除するか、別の名前か場所を指定して下さい。";
+}
+
 // A merge whose rebuilt file strPath does not have the recorded size.
 inline std::string SizesDifferText(const std::string& strPath) {
     return "結合したファイルのサイズが元のファイルと一致しません。\n" + strPath +
