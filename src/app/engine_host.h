@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/progress_tally.h"
 #include "platform/window_services.h"
 
 namespace vrn {
@@ -49,6 +50,12 @@ class CEngineHost {
     // Copies at most nCount bytes in chunks of a fifth of the count, advancing the progress bar
     // and collecting Cancel between chunks. The count copied, or -1 when the job must stop.
     int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale);
+    // As CopyChunks, but a target that meets a full medium (no space left, or a file larger than
+    // the medium's file system takes) ends the copy without a message instead of failing it:
+    // bMediumFull is set, the count is what the target really holds of this call, and the
+    // source stands just past those bytes, whatever part of a chunk was read or written.
+    int CopyChunksToMedium(File& source, File& target, std::int32_t nCount, double dScale,
+                           bool& bMediumFull);
     // "中断してよろしいですか？": TRUE for Yes.
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
@@ -111,7 +118,14 @@ class CEngineHost {
     void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
                      std::int64_t nCopied);
 
+    // Both copies; pbMediumFull is null where a full medium is a copy error.
+    int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
+                   bool* pbMediumFull);
+
     CopyMethod m_copyMethod = CopyMethod::Kernel;
+    // The bytes the running job has copied, which the copier turns into the bar's position;
+    // restarted where an engine sets the bar to 0.
+    ProgressTally m_progressTally;
 };
 
 }  // namespace vrn

@@ -44,16 +44,17 @@ std::int32_t ClampToInt32(std::int64_t nValue) {
     return static_cast<std::int32_t>(std::clamp(nValue, kMin, kMax));
 }
 
-int ProgressStep(std::int64_t nBytes, double dScale) {
+int ProgressPosition(std::int64_t nBytes, double dScale) {
     constexpr double kWholeBar = 100.0;
     if (!(dScale > 0.0) || !std::isfinite(dScale) || nBytes <= 0) {
         return 0;
     }
-    const double dStep = static_cast<double>(nBytes) / dScale + 0.5;
-    if (!(dStep < kWholeBar)) {
+    // Compared before the conversion, so a share too large for an int never reaches it.
+    const double dShare = static_cast<double>(nBytes) / dScale;
+    if (!(dShare < kWholeBar)) {
         return static_cast<int>(kWholeBar);
     }
-    return static_cast<int>(dStep);
+    return static_cast<int>(dShare + 0.5);
 }
 
 }  // namespace vrn

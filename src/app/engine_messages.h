@@ -33,8 +33,8 @@ std::string FileErrorText(const FileError& error);
 
 // A 64-bit time or size in the 32-bit field of a piece header, clamped to its range.
 std::int32_t ClampToInt32(std::int64_t nValue);
-// Whole percent points of the bar for nBytes at dScale bytes per percent, rounded; 0 for a
-// scale that is not a positive number, and never more than the whole bar.
-int ProgressStep(std::int64_t nBytes, double dScale);
+// The bar's position for nBytes of a job at dScale bytes per percent: the share in whole percent
+// points, rounded; 0 for a scale that is not a positive number, and never more than the whole bar.
+int ProgressPosition(std::int64_t nBytes, double dScale);
 
 }  // namespace vrn

@@ -35,6 +35,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     const double dScale = description.m_size * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
+    m_progressTally.Restart();
     std::int64_t nCopied = 0;
     for (std::size_t i = 0; i < headers.size();) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);

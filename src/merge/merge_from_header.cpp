@@ -71,6 +71,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     const double dScale = description.m_size * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
+    m_progressTally.Restart();
     const bool bHeader = m_options.m_bHeader != 0;
     std::int64_t nCopied = 0;
     for (;;) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -289,6 +290,73 @@ class ChunkMover {
     bool m_bEnded = false;
 };
 
+bool IsFullMedium(const FileError& error, const File& target) {
+    return (error.Errno() == ENOSPC || error.Errno() == EFBIG) &&
+           error.Path() == target.GetFilePath();
+}
+
+// A write the medium refuses whole can still find room in smaller ones (a file system that
+// allocates a large write's blocks together): the rest of the copy goes on in ever smaller
+// writes, from nSourcePos on, until not even one byte more fits. The bytes added; any other
+// failure throws FileError.
+std::int64_t FillUp(File& source, File& target, std::int64_t nSourcePos, std::int64_t nLeft) {
+    std::array<std::byte, 4096> block{};
+    std::int64_t nAdded = 0;
+    for (const std::size_t nStep : {std::size_t{4096}, std::size_t{512}, std::size_t{1}}) {
+        while (nLeft > 0) {
+            const auto nWant = static_cast<std::size_t>(std::min<std::int64_t>(nStep, nLeft));
+            const ssize_t nRead = ::pread(source.Descriptor(), block.data(), nWant, nSourcePos);
+            if (nRead < 0 && errno == EINTR) {
+                continue;
+            }
+            if (nRead < 0) {
+                throw FileError(errno, source.GetFilePath());
+            }
+            if (nRead == 0) {
+                return nAdded;  // the source has ended
+            }
+            const ssize_t nWritten =
+                ::write(target.Descriptor(), block.data(), static_cast<std::size_t>(nRead));
+            if (nWritten < 0 && errno == EINTR) {
+                continue;
+            }
+            if (nWritten < 0 && errno != ENOSPC && errno != EFBIG) {
+                throw FileError(errno, target.GetFilePath());
+            }
+            if (nWritten <= 0) {
+                break;  // full for writes of this size
+            }
+            nAdded += nWritten;
+            nLeft -= nWritten;
+            nSourcePos += nWritten;
+            if (nWritten < nRead) {
+                break;
+            }
+        }
+    }
+    return nAdded;
+}
+
+// After a full medium: fills what room is left, then answers what the target really holds of
+// this copy (a write may have taken part of a chunk, and the bytes of a chunk may already have
+// left the source for a pipe or the buffer), with the source put just past those bytes.
+// nullopt when that cannot be known or another failure comes up.
+std::optional<std::int32_t> SettleFullMedium(File& source, File& target, std::int64_t nSourceStart,
+                                             std::int64_t nTargetStart, std::int32_t nCounted,
+                                             std::int32_t nCount) {
+    try {
+        std::int64_t nHeld = target.GetPosition() - nTargetStart;
+        if (nHeld < nCounted || nHeld > nCount) {
+            return std::nullopt;
+        }
+        nHeld += FillUp(source, target, nSourceStart + nHeld, nCount - nHeld);
+        source.Seek(nSourceStart + nHeld);
+        return static_cast<std::int32_t>(nHeld);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool CEngineHost::ConfirmAbort() {
@@ -296,6 +364,17 @@ bool CEngineHost::ConfirmAbort() {
 }
 
 int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, double dScale) {
+    return CopyChunks(source, target, nCount, dScale, nullptr);
+}
+
+int CEngineHost::CopyChunksToMedium(File& source, File& target, std::int32_t nCount, double dScale,
+                                    bool& bMediumFull) {
+    bMediumFull = false;
+    return CopyChunks(source, target, nCount, dScale, &bMediumFull);
+}
+
+int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
+                            bool* pbMediumFull) {
     // A count of 0 has no buffer, whichever way the bytes would move.
     const std::size_t nChunk = nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
     const bool bKernel =
@@ -315,7 +394,13 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
 
     std::int32_t nTotal = 0;
     std::size_t nLeft = static_cast<std::size_t>(nCount);
+    std::int64_t nSourceStart = 0;
+    std::int64_t nTargetStart = 0;
     try {
+        if (pbMediumFull != nullptr) {
+            nSourceStart = source.GetPosition();
+            nTargetStart = target.GetPosition();
+        }
         while (nLeft > 0) {
             std::size_t nGot = 0;
             if (mover) {
@@ -340,7 +425,8 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
                 }
             }
             if (nGot > 0) {
-                m_progressDlg.OffsetPos(ProgressStep(static_cast<std::int64_t>(nGot), dScale));
+                m_progressDlg.OffsetPos(
+                    m_progressTally.Add(static_cast<std::int64_t>(nGot), dScale));
             }
             nTotal += static_cast<std::int32_t>(nGot);
             if (nGot == 0) {
@@ -348,7 +434,18 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
             }
             nLeft -= nGot;
         }
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
+        if (pbMediumFull != nullptr && IsFullMedium(error, target)) {
+            const std::optional<std::int32_t> nHeld =
+                SettleFullMedium(source, target, nSourceStart, nTargetStart, nTotal, nCount);
+            if (nHeld) {
+                if (*nHeld > nTotal) {
+                    m_progressDlg.OffsetPos(m_progressTally.Add(*nHeld - nTotal, dScale));
+                }
+                *pbMediumFull = true;
+                return *nHeld;
+            }
+        }
         MessageBox(kTextCopyError, kCaptionError, MB_OK | MB_ICONHAND);
         return -1;
     } catch (const std::bad_alloc&) {

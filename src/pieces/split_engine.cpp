@@ -35,6 +35,9 @@ std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fa
            "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。";
 }
 
+constexpr const char* kTextTooLittleSpace =
+    "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
+
 }  // namespace
 
 void CEngineHost::SplitFile() {
@@ -97,6 +100,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     const double dScale = header.m_size * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
+    m_progressTally.Restart();
     if (!source.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
         ShowError("分割するファイルがオープンできません。");
         return;
@@ -153,9 +157,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         const std::int32_t nFree = GetFreeBytes(m_strFolder);
         const int nHeader = header.HeaderSize(bHeader);
         if (nFree < nHeader + 1) {
-            if (AskRepairable(
-                    "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。",
-                    kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
+            if (AskRepairable(kTextTooLittleSpace, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
+                Reply::Stop) {
                 return;
             }
             continue;
@@ -178,12 +181,37 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             ShowError("ヘッダ情報の書き込みに失敗しました。");
             return;
         }
-        const int nCopied = CopyChunks(source, piece, nData, dScale);
+        // The free space a file system reports is more than one file can take there (block
+        // maps, clusters, metadata): with the automatic size a piece ends where its medium is
+        // really full.
+        bool bMediumFull = false;
+        const int nCopied = bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
+                                  : CopyChunks(source, piece, nData, dScale);
         if (nCopied < 0) {
             LeaveFile(piece);
             return;
         }
-        if (nCopied < nData) {
+        if (bMediumFull && nCopied == 0) {
+            // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
+            piece.Abort();
+            RemoveFile(strPiece);
+            if (AskRepairable(kTextTooLittleSpace, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
+                Reply::Stop) {
+                return;
+            }
+            continue;
+        }
+        if (bMediumFull && nCopied < nRemaining && header.m_bContinued == 0) {
+            // The header said this piece ends the file; it does not any more.
+            header.m_bContinued = 1;
+            piece.Seek(0);
+            if (nHeader > 0 && !header.WriteTo(piece)) {
+                LeaveFile(piece);
+                ShowError("ヘッダ情報の書き込みに失敗しました。");
+                return;
+            }
+        }
+        if (!bMediumFull && nCopied < nData) {
             // Only a change behind our back (the source cut short) gets here; going on would
             // write empty pieces without end.
             LeaveFile(piece);

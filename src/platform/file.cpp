@@ -175,6 +175,12 @@ std::int64_t File::GetPosition() const {
     return nPos;
 }
 
+void File::Seek(std::int64_t nPos) {
+    if (::lseek(m_fd, static_cast<off_t>(nPos), SEEK_SET) < 0) {
+        throw FileError(errno, m_strPath);
+    }
+}
+
 std::int64_t File::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {

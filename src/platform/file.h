@@ -57,6 +57,8 @@ class File {
     // Puts what was written on the device (fsync). Throws FileError.
     void Flush();
     std::int64_t GetPosition() const;
+    // Moves the position to nPos bytes from the start. Throws FileError.
+    void Seek(std::int64_t nPos);
     std::int64_t GetLength() const;
     FileIdentity Identity() const;
     // Closes the file; a failure to close throws FileError, the descriptor is released anyway.

@@ -82,6 +82,27 @@ TEST_P(ChunkCopierTest, CopiesInFifthsAndAdvancesTheBarByRoundedShares) {
     EXPECT_TRUE(job.host.m_boxes.empty());
 }
 
+// The calls of one job whose chunks are each far below one percent of the whole file: the bar
+// follows the rounded share of all bytes copied so far, so it moves all the way.
+TEST_P(ChunkCopierTest, ChunksBelowOnePercentTogetherMoveTheBar) {
+    const std::string strData = PatternBytes(100000, 12);
+    WriteFileBytes(dir / "src", strData);
+    Files files = OpenPair(dir / "src", dir / "dst");
+    // 100 calls of 1000 bytes, each in five chunks of 200 bytes: 0.2 percent points a chunk.
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(job.engine.CopyChunks(files.source, files.target, 1000, 1000.0), 1000);
+    }
+    const std::vector<int>& positions = job.host.m_progress.m_positions;
+    ASSERT_EQ(positions.size(), 500u);
+    for (std::size_t j = 1; j <= positions.size(); ++j) {
+        // 200 * j bytes of 100000: 0.2 * j points, rounded.
+        EXPECT_EQ(positions[j - 1], static_cast<int>((2 * j + 5) / 10)) << j;
+    }
+    EXPECT_EQ(positions.back(), 100);
+    files.target.Close();
+    EXPECT_EQ(ReadFileBytes(dir / "dst"), strData);
+}
+
 TEST_P(ChunkCopierTest, CountOfZeroHasNoBuffer) {
     WriteFileBytes(dir / "src", "abc");
     Files files = OpenPair(dir / "src", dir / "dst");

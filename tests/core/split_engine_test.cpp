@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/engine_host.h"
@@ -128,6 +130,37 @@ TEST_F(SplitEngineTest, SetupExeOntoThreeFloppiesWithHeaders) {
                                   "分割中！ (3/3)  残り" + std::to_string(nData3) + "ﾊﾞｲﾄ"}));
     EXPECT_EQ(job.host.m_progress.m_positions.front(), 0);
     EXPECT_NEAR(job.host.m_progress.m_nPos, 100, 3);
+}
+
+// A large job in small pieces: each chunk is a third of a percent point, yet the bar keeps to
+// the share of the bytes written so far, piece after piece, and ends at 100.
+TEST_F(SplitEngineTest, BarFollowsTheWholeJobOfManyPieces) {
+    job.options.m_bHeader = 0;
+    constexpr std::int64_t kPiece = 730112;
+    constexpr std::int64_t kSize = 40 * 1024 * 1024;
+    MakeDir(dir / "src");
+    const std::string strSource = dir / "src/big.bin";
+    WriteFileBytes(strSource, "");
+    ASSERT_EQ(::truncate(strSource.c_str(), kSize), 0);
+    // The piece being written (by the status lines so far) and the bar's position, at every
+    // look for Cancel.
+    std::vector<std::pair<std::size_t, int>> seen;
+    job.host.m_progress.m_onTakeCancel = [&](int) {
+        seen.emplace_back(job.host.m_progress.m_statusLines.size(), job.host.m_progress.m_nPos);
+    };
+    job.host.Answer(IDOK);
+    Split(strSource, 3);
+    ASSERT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
+    const auto share = [](std::int64_t nBytes) {
+        return static_cast<int>((200 * nBytes + kSize) / (2 * kSize));  // rounded percent
+    };
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [nPiece, nPos] : seen) {
+        const auto k = static_cast<std::int64_t>(nPiece);
+        EXPECT_GE(nPos, share((k - 1) * kPiece)) << "piece " << k;
+        EXPECT_LE(nPos, share(std::min(k * kPiece, kSize))) << "piece " << k;
+    }
+    EXPECT_EQ(job.host.m_progress.m_nPos, 100);
 }
 
 TEST_F(SplitEngineTest, TimesBeyondThe32BitRangeAreClamped) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,10 +14,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -463,6 +467,34 @@ TEST_F(MainDlgJobTest, WholeSplitFromTheStartButton) {
     EXPECT_EQ(std::filesystem::file_size(Piece(1)), 1457664u);
     // The launcher adds nothing to the histories.
     EXPECT_EQ(FileCombo()->count(), 0);
+}
+
+// A large job in small pieces: every chunk is a third of a percent point of the file, yet the
+// real progress window ends the job at the whole bar.
+TEST_F(MainDlgJobTest, ProgressBarOfALargeJobReachesTheEnd) {
+    m_options = AppOptions{0, 0, 0};  // no headers, no batch file
+    const std::string strBig = m_dir / "src/big.bin";
+    test::WriteFileBytes(strBig, "");
+    ASSERT_EQ(::truncate(strBig.c_str(), 40 * 1024 * 1024), 0);
+    Open(0, 3, strBig, m_strPieces);
+    std::vector<int> values;
+    QObject::connect(FindControl<QProgressBar>(&m_dlg->m_progressDlg, IDC_PROGRESS_BAR),
+                     &QProgressBar::valueChanged,
+                     [&values](int nValue) { values.push_back(nValue); });
+    QString strPercent;
+    BoxScript boxes;
+    boxes.Then([&](const Box&) {
+        strPercent = FindControl<QLabel>(&m_dlg->m_progressDlg, IDC_PROGRESS_PERCENT)->text();
+        return int(IDOK);
+    });
+    Click(IDC_MAIN_START);
+    ASSERT_TRUE(boxes.Done());
+    EXPECT_EQ(boxes.Boxes()[0].m_strText, "ファイルの分割が終了しました。");
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GE(values.size(), 50u);  // moved all the way, one point after another
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_EQ(strPercent, "100%");
 }
 
 // Enter in the source box starts the job without leaving the box: its text is not added to
