@@ -21,6 +21,21 @@ enum class CopyMethod {
     Buffered,
 };
 
+// What a job came to, kept as a value for front ends that report it (an exit status), so that
+// nobody has to read the texts of message boxes.
+enum class JobOutcome {
+    Failed,     // an error ended it, or it has not run to an end
+    Stopped,    // the user chose to stop
+    Completed,  // the completion message was shown
+};
+
+struct JobResult {
+    JobOutcome m_outcome = JobOutcome::Failed;
+    // An error box with OK alone was shown on the way, even if the job then completed (a batch
+    // file that could not be written after a split that succeeded).
+    bool m_bErrorShown = false;
+};
+
 // The job members and engine operations of the main window, free of any toolkit. The desktop
 // main dialog, the terminal front end and the tests derive from it (or own one) and supply the
 // window services. Every engine reports to the user through message boxes owned by the main
@@ -53,10 +68,11 @@ class CEngineHost {
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
-    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle) {
-        return m_services.MessageBox(strText, strCaption, nStyle);
-    }
+    // Shows the box through the window services; an error with OK alone is noted in the result.
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
     const AppOptions& Options() const { return m_options; }
+    // What the last job (OnStart, or an engine called on its own) came to.
+    const JobResult& Result() const { return m_result; }
     // Per host, for tests and comparisons; the default is the kernel path.
     void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
 
@@ -112,6 +128,7 @@ class CEngineHost {
                      std::int64_t nCopied);
 
     CopyMethod m_copyMethod = CopyMethod::Kernel;
+    JobResult m_result;
 };
 
 }  // namespace vrn

@@ -28,6 +28,11 @@ std::string MediumQuestionText(const std::string& strPath) {
     return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
 }
 
+std::string MissingFolderText(const std::string& strWhat, const std::string& strFolder) {
+    return strWhat + "のフォルダ\n" + strFolder + "\nが見つかりません。\n" + strWhat +
+           "を確認して下さい。";
+}
+
 std::string FileErrorText(const FileError& error) {
     return "ファイル " + error.Path() + "\nの処理中にエラーが発生しました。\n" + error.ErrorText();
 }

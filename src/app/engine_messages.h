@@ -26,6 +26,8 @@ std::string MergeStatusText(int nPiece, std::int32_t nRemaining);
 std::string OverwriteQuestionText(const std::string& strPath);
 // The request for the medium that holds a missing piece.
 std::string MediumQuestionText(const std::string& strPath);
+// A destination folder that is not there: "<what>のフォルダ\n<folder>\nが見つかりません。…".
+std::string MissingFolderText(const std::string& strWhat, const std::string& strFolder);
 // A file error that ends a job: the path and the system's own text for it.
 std::string FileErrorText(const FileError& error);
 
