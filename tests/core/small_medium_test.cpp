@@ -78,6 +78,17 @@ class SmallMediumTest : public ::testing::Test {
         return strName.empty() ? dir / "medium" : dir / ("medium/" + strName);
     }
 
+    // Fills the medium to the last byte with the file "filler".
+    void FillMedium() {
+        std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        const std::string strBlock(4096, 'x');
+        while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
+               std::fflush(pFile) == 0) {
+        }
+        std::fclose(pFile);
+    }
+
     // Takes every file off the medium onto the shelf.
     void EmptyMediumOntoShelf() {
         for (const auto& entry : fs::directory_iterator(Medium())) {
@@ -186,16 +197,7 @@ TEST_F(SmallMediumTest, NoRoomForAHeaderAndOneByteAsksForRetry) {
     if (!MountMedium("64k")) {
         return;
     }
-    // Fill the medium to the last byte.
-    {
-        std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
-        ASSERT_NE(pFile, nullptr);
-        const std::string strBlock(4096, 'x');
-        while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
-               std::fflush(pFile) == 0) {
-        }
-        std::fclose(pFile);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillMedium());
     WriteFileBytes(dir / "src/data.bin", PatternBytes(10000, 33));
     ScriptedJob split;
     split.options.m_bMakeBatch = 0;
@@ -228,15 +230,7 @@ TEST_F(SmallMediumTest, BatchFileOnAFullMediumIsRemoved) {
         SCOPED_TRACE(nFreePages);
         fs::remove_all(dir / "out");
         MakeDir(dir / "out");
-        {
-            std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
-            ASSERT_NE(pFile, nullptr);
-            const std::string strBlock(4096, 'x');
-            while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
-                   std::fflush(pFile) == 0) {
-            }
-            std::fclose(pFile);
-        }
+        ASSERT_NO_FATAL_FAILURE(FillMedium());
         const std::uintmax_t nFilled = fs::file_size(Medium("filler")) / 4096;
         ASSERT_GT(nFilled, nFreePages);
         fs::resize_file(Medium("filler"), (nFilled - nFreePages) * 4096);
