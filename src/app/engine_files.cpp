@@ -1,5 +1,6 @@
 #include "app/engine_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,27 @@ void LeaveFile(File& file) noexcept {
     } catch (const FileError&) {
     }
     file.Abort();
+}
+
+bool NothingAt(const std::string& strPath) {
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) noexcept {
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileIdentity{st.st_dev, st.st_ino} == identity) {
+        ::unlink(strPath.c_str());
+    }
+}
+
+bool FolderIsMissing(const std::string& strFolder) {
+    struct stat st {};
+    if (::stat(strFolder.empty() ? "." : strFolder.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    return !S_ISDIR(st.st_mode);
 }
 
 bool SameFile(const std::string& strFirst, const std::string& strSecond) {

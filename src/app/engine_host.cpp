@@ -8,6 +8,14 @@ namespace vrn {
 CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
     : m_services(services), m_options(options), m_progressDlg(progress) {}
 
+int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
+                            unsigned nStyle) {
+    if ((nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND) {
+        m_result.m_bErrorShown = true;
+    }
+    return m_services.MessageBox(strText, strCaption, nStyle);
+}
+
 CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
                                               const std::string& strCaption, unsigned nStyle) {
     const int nAnswer = MessageBox(strText, strCaption, nStyle);

@@ -22,6 +22,21 @@ enum class CopyMethod {
     Buffered,
 };
 
+// What a job came to, kept as a value for front ends that report it (an exit status), so that
+// nobody has to read the texts of message boxes.
+enum class JobOutcome {
+    Failed,     // an error ended it, or it has not run to an end
+    Stopped,    // the user chose to stop
+    Completed,  // the completion message was shown
+};
+
+struct JobResult {
+    JobOutcome m_outcome = JobOutcome::Failed;
+    // An error box with OK alone was shown on the way, even if the job then completed (a batch
+    // file that could not be written after a split that succeeded).
+    bool m_bErrorShown = false;
+};
+
 // The job members and engine operations of the main window, free of any toolkit. The desktop
 // main dialog, the terminal front end and the tests derive from it (or own one) and supply the
 // window services. Every engine reports to the user through message boxes owned by the main
@@ -60,10 +75,11 @@ class CEngineHost {
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
-    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle) {
-        return m_services.MessageBox(strText, strCaption, nStyle);
-    }
+    // Shows the box through the window services; an error with OK alone is noted in the result.
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
     const AppOptions& Options() const { return m_options; }
+    // What the last job (OnStart, or an engine called on its own) came to.
+    const JobResult& Result() const { return m_result; }
     // Per host, for tests and comparisons; the default is the kernel path.
     void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
 
@@ -126,6 +142,7 @@ class CEngineHost {
     // The bytes the running job has copied, which the copier turns into the bar's position;
     // restarted where an engine sets the bar to 0.
     ProgressTally m_progressTally;
+    JobResult m_result;
 };
 
 }  // namespace vrn

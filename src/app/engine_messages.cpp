@@ -34,6 +34,11 @@ std::string DanglingLinkText(const std::string& strPath) {
            "リンクを削除するか、別の名前か場所を指定して下さい。";
 }
 
+std::string MissingFolderText(const std::string& strWhat, const std::string& strFolder) {
+    return strWhat + "のフォルダ\n" + strFolder + "\nが見つかりません。\n" + strWhat +
+           "を確認して下さい。";
+}
+
 std::string FileErrorText(const FileError& error) {
     return "ファイル " + error.Path() + "\nの処理中にエラーが発生しました。\n" + error.ErrorText();
 }

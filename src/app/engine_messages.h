@@ -28,6 +28,8 @@ std::string OverwriteQuestionText(const std::string& strPath);
 std::string MediumQuestionText(const std::string& strPath);
 // A job refuses to create a file through a symbolic link that points nowhere.
 std::string DanglingLinkText(const std::string& strPath);
+// A destination folder that is not there: "<what>のフォルダ\n<folder>\nが見つかりません。…".
+std::string MissingFolderText(const std::string& strWhat, const std::string& strFolder);
 // A file error that ends a job: the path and the system's own text for it.
 std::string FileErrorText(const FileError& error);
 

@@ -34,6 +34,7 @@ bool IsBatchExtension(const std::string& strExt) {
 }  // namespace
 
 void CEngineHost::OnStart() {
+    m_result = {};
     UpdateData(true);
     const bool bSplit = m_nOperation == 0;
     if (m_strFile.empty()) {

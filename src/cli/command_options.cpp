@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace vrn::cli {
@@ -32,14 +34,33 @@ constexpr const char* kUsage =
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
     "終了コード: 0 完了, 1 中止または失敗, 2 引数の誤り\n";
 
-void WriteText(int fd, std::string_view text) {
+// FALSE when a write failed; errno tells why.
+bool WriteText(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
-            return;
+            if (n == 0) {
+                errno = EIO;
+            }
+            return false;
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+// What the user asked to see on standard output; a write that fails (a full medium, a reader
+// gone) is an error, reported on standard error, as the usual tools do.
+ExitNow PrintAnswer(std::string_view text) {
+    if (WriteText(STDOUT_FILENO, text)) {
+        return ExitNow{kExitDone};
+    }
+    const std::string why = std::strerror(errno);
+    WriteText(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
+    return ExitNow{kExitStopped};
 }
 
 ExitNow UsageError(std::string_view message) {
@@ -87,14 +108,11 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        WriteText(STDOUT_FILENO, kUsage);
-        return ExitNow{kExitDone};
+        return PrintAnswer(kUsage);
     } catch (const CLI::CallForAllHelp&) {
-        WriteText(STDOUT_FILENO, kUsage);
-        return ExitNow{kExitDone};
+        return PrintAnswer(kUsage);
     } catch (const CLI::CallForVersion& e) {
-        WriteText(STDOUT_FILENO, std::string(e.what()) + "\n");
-        return ExitNow{kExitDone};
+        return PrintAnswer(std::string(e.what()) + "\n");
     } catch (const CLI::ParseError& e) {
         return UsageError(std::string("引数が正しくありません。(") + e.what() + ")");
     }

@@ -32,11 +32,6 @@ void OpenMissingStandardFiles() {
     }
 }
 
-bool IsCompletion(const std::string& strText) {
-    return strText == "ファイルの分割が終了しました。" ||
-           strText == "ファイルの結合が終了しました。";
-}
-
 int RunJob(const vrn::cli::JobRequest& request) {
     using namespace vrn::cli;
     TerminalOutput output(STDERR_FILENO);
@@ -60,7 +55,12 @@ int RunJob(const vrn::cli::JobRequest& request) {
         return kExitStopped;
     }
     progress.DestroyWindow();
-    return IsCompletion(services.LastText()) ? kExitDone : kExitStopped;
+    // Done only when the job completed without an error on the way and every message reached
+    // standard error.
+    const vrn::JobResult& result = host.Result();
+    const bool bDone = result.m_outcome == vrn::JobOutcome::Completed && !result.m_bErrorShown &&
+                       !output.WriteFailed();
+    return bDone ? kExitDone : kExitStopped;
 }
 
 }  // namespace

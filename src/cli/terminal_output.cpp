@@ -154,14 +154,16 @@ void TerminalOutput::EraseStatus() {
     }
 }
 
-void TerminalOutput::WriteAll(std::string_view bytes) const {
+void TerminalOutput::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;  // nobody is listening any more; the job goes on regardless
+            // Nobody is listening any more; the job goes on regardless.
+            m_bWriteFailed = true;
+            return;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }

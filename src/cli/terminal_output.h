@@ -20,9 +20,12 @@ class TerminalOutput {
     void ClearStatus();
     // Draws the status line again after other text took it away.
     void RedrawStatus();
+    // TRUE once a write failed (a full medium, a reader gone): the user may have missed a
+    // message.
+    bool WriteFailed() const { return m_bWriteFailed; }
 
   private:
-    void WriteAll(std::string_view bytes) const;
+    void WriteAll(std::string_view bytes);
     void DrawStatus();
     void EraseStatus();
 
@@ -30,6 +33,7 @@ class TerminalOutput {
     bool m_bTerminal;
     std::string m_strStatus;
     bool m_bStatusShown = false;
+    bool m_bWriteFailed = false;
 };
 
 // Columns the UTF-8 text takes on a terminal (wide East Asian characters count two).

@@ -16,7 +16,6 @@ TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers
 
 int TerminalServices::MessageBox(const std::string& strText, const std::string& strCaption,
                                  unsigned nStyle) {
-    m_strLastText = strText;
     m_output.Write(strCaption + ": " + strText + "\n");
     const int nAnswer = m_answers.Ask(strText, nStyle);
     m_output.RedrawStatus();

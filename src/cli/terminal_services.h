@@ -24,15 +24,11 @@ class TerminalServices : public WindowServices {
                    unsigned nStyle) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
-    // The text of the last message box shown, empty before the first.
-    const std::string& LastText() const { return m_strLastText; }
-
   private:
     TerminalOutput& m_output;
     AnswerReader& m_answers;
     std::string m_strBatchName;
     std::string m_strStartDir;
-    std::string m_strLastText;
 };
 
 // Where the batch file goes: the name with the default extension added when it has none, in

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_files.h"
 #include "app/engine_host.h"
 #include "app/engine_messages.h"
 #include "merge/merge_batch_text.h"
@@ -132,19 +133,29 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         return;
     }
 
+    // A script cut short must not pass for a merge batch file: one this job created is taken
+    // away again. A file that was there before is left as far as it got.
+    const bool bCreated = NothingAt(choice->m_strPathName);
     File file;
     if (!file.Open(choice->m_strPathName,
                    File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
         ShowError(kTextOpenFailed);
         return;
     }
+    std::optional<FileIdentity> created;
     try {
+        if (bCreated) {
+            created = file.Identity();
+        }
         file.Write(text->data(), text->size());
         // The user may take the medium out right after the split.
         file.Flush();
         file.Close();
     } catch (const FileError&) {
         file.Abort();
+        if (created) {
+            RemoveIfSameFile(choice->m_strPathName, *created);
+        }
         ShowError("バッチファイルの生成に失敗しました。");
     }
 }

@@ -1,6 +1,7 @@
 // The steps that the header-driven and the batch-driven merge share.
 #include <limits>
 
+#include "app/engine_files.h"
 #include "app/engine_host.h"
 #include "app/engine_messages.h"
 #include "merge/merge_checks.h"
@@ -25,7 +26,9 @@ std::string TargetIsInputText(const std::string& strTarget) {
 bool CEngineHost::OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
                                   std::size_t nPieces, File& target, std::string& strTarget) {
     if (GetFreeBytes(m_strFolder) < description.m_size) {
-        ShowError("結合先のディスク空き容量が足りません。");
+        // No free space can be had of a folder that is not there; saying so helps more.
+        ShowError(FolderIsMissing(m_strFolder) ? MissingFolderText("結合先", m_strFolder)
+                                               : "結合先のディスク空き容量が足りません。");
         return false;
     }
     strTarget = JoinPath(m_strFolder, description.GetSourceName());
@@ -41,6 +44,7 @@ bool CEngineHost::OpenMergeTarget(const PieceHeader& description, const std::str
     FileStatus existing;
     if (GetStatus(strTarget, existing)) {
         if (!AskOverwrite(strTarget)) {
+            m_result.m_outcome = JobOutcome::Stopped;
             return false;
         }
         // The answer may have come after a change of medium: look again before emptying it.
@@ -92,8 +96,15 @@ CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPie
 
 void CEngineHost::FinishMerge(File& target, const std::string& strTarget,
                               const PieceHeader& description, std::int64_t nCopied) {
-    target.Flush();
-    target.Close();
+    // A failed flush or close is the rebuilt file's write error, whichever merge ran (errors
+    // that leave the batch-driven merge would be taken for reading errors of its batch file).
+    try {
+        target.Flush();
+        target.Close();
+    } catch (const FileError& error) {
+        ReportFileError(error);
+        return;
+    }
     if (nCopied != description.m_size) {
         // The recorded description would make a wrong file look like the one that was split.
         ShowError("結合したファイルのサイズが元のファイルと一致しません。\n" + strTarget +
@@ -112,6 +123,7 @@ void CEngineHost::FinishMerge(File& target, const std::string& strTarget,
         return;
     }
     m_progressDlg.DestroyWindow();
+    m_result.m_outcome = JobOutcome::Completed;
     MessageBox("ファイルの結合が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -360,7 +360,12 @@ std::optional<std::int32_t> SettleFullMedium(File& source, File& target, std::in
 }  // namespace
 
 bool CEngineHost::ConfirmAbort() {
-    return MessageBox(kTextAbortQuestion, kCaptionConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const bool bStop =
+        MessageBox(kTextAbortQuestion, kCaptionConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (bStop) {
+        m_result.m_outcome = JobOutcome::Stopped;
+    }
+    return bStop;
 }
 
 int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, double dScale) {

@@ -61,6 +61,9 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         ShowError("ファイル情報の取得に失敗しました。");
         return;
     }
+    // A folder has a size of its own, which says nothing about a split; it can never be opened
+    // as the file to split, and the open below says so.
+    const bool bFolder = (status.m_attribute & kAttrDirectory) != 0;
     PieceHeader header;
     header.m_strName = ExtractPathPart(m_strFile, PART_FNAME | PART_EXT);
     header.m_ctime = ClampToInt32(status.m_ctime);
@@ -74,7 +77,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     header.m_size = static_cast<std::int32_t>(status.m_size);
-    if (header.m_size == 0) {
+    if (header.m_size == 0 && !bFolder) {
         ShowError("分割するファイルのサイズが０バイトです。");
         return;
     }
@@ -84,7 +87,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     }
     const bool bAuto = m_nSize == 0;
     const std::int32_t nCapacity = kPieceCapacity[static_cast<std::size_t>(m_nSize)];
-    if (!bAuto && nCapacity >= header.m_size) {
+    if (!bAuto && nCapacity >= header.m_size && !bFolder) {
         ShowError("分割せずにコピーできるサイズです。");
         return;
     }
@@ -157,7 +160,11 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         const std::int32_t nFree = GetFreeBytes(m_strFolder);
         const int nHeader = header.HeaderSize(bHeader);
         if (nFree < nHeader + 1) {
-            if (AskRepairable(kTextTooLittleSpace, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
+            // No free space can be had of a folder that is not there; saying so helps more.
+            const std::string strText = FolderIsMissing(m_strFolder)
+                                            ? MissingFolderText("分割先", m_strFolder)
+                                            : kTextTooLittleSpace;
+            if (AskRepairable(strText, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
                 Reply::Stop) {
                 return;
             }
@@ -229,6 +236,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     if (m_options.m_bMakeBatch != 0) {
         WriteMergeBatch(header, pieceNames);
     }
+    m_result.m_outcome = JobOutcome::Completed;
     MessageBox("ファイルの分割が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -285,6 +285,39 @@ TEST(CliJob, BatchMergeOfPiecesWithHeadersFailsWithTheSizeError) {
     EXPECT_EQ(CountOf(merge.m_strErr, kMergeDone), 0u);
 }
 
+// The exit status is 0 only for a job that completed without an error on the way and whose
+// messages all reached standard error: a batch file that could not be written, after a split
+// that succeeded, is an error.
+TEST(CliJob, ErrorOnTheWayOrLostMessagesExitWithOne) {
+    TempDir dir;
+    MakeDir(dir / "pieces");
+    MakeSource(dir / "data.bin", 1000000);
+    const CliResult refused = RunCli({"split", "--size", "3", "--no-header", "--batch-file", "a\"b",
+                                      dir / "data.bin", dir / "pieces"});
+    EXPECT_EQ(refused.m_nExit, 1);
+    EXPECT_TRUE(EndsWith(refused.m_strErr, kSplitDone)) << refused.m_strErr;
+    EXPECT_NE(refused.m_strErr.find("ｴﾗｰ: バッチファイル名\na\"b.bat\n"), std::string::npos)
+        << refused.m_strErr;
+    EXPECT_FALSE(Exists(dir / "pieces/a\"b.bat"));
+
+    // The same split with nowhere to show its messages: the pieces are written, but the user
+    // was told nothing.
+    CliOptions lost;
+    lost.m_strErrPath = "/dev/full";
+    MakeDir(dir / "again");
+    const CliResult unseen =
+        RunCli({"split", "--size", "3", "--no-header", dir / "data.bin", dir / "again"}, {}, lost);
+    EXPECT_EQ(unseen.m_nExit, 1);
+    EXPECT_EQ(SizeOf(dir / "again/data002.VRN"), 1000000 - 730112);
+
+    // And with a standard error that takes it, the same job is done.
+    MakeDir(dir / "third");
+    const CliResult done =
+        RunCli({"split", "--size", "3", "--no-header", dir / "data.bin", dir / "third"});
+    EXPECT_EQ(done.m_nExit, 0) << done.m_strErr;
+    EXPECT_EQ(done.m_strErr, kSplitDone);
+}
+
 TEST(CliJob, BatchFileNamesWithExtensionOrFolderAreKept) {
     TempDir dir;
     MakeDir(dir / "pieces");
@@ -306,10 +339,10 @@ TEST(CliJob, AnswersAreReadNoFurtherThanTheLineTheyNeed) {
     SplitThree(dir);
     ASSERT_EQ(std::remove((dir / "pieces/data002.VRN").c_str()), 0);
     // vrn-cli and cat share one standard input: what vrn-cli did not need is left for cat.
-    const CliResult result =
-        RunCli({"-c", "\"$0\" merge \"$1\" \"$2\"; echo \"status $?\"; cat", VRN_CLI_PATH,
-                dir / "pieces/data001.VRN", dir / "out"},
-               "c\ny\nfor the next program\n", CliOptions{{}, false, false, "/bin/sh", false, {}});
+    const CliResult result = RunCli({"-c", "\"$0\" merge \"$1\" \"$2\"; echo \"status $?\"; cat",
+                                     VRN_CLI_PATH, dir / "pieces/data001.VRN", dir / "out"},
+                                    "c\ny\nfor the next program\n",
+                                    CliOptions{{}, false, false, "/bin/sh", false, {}, {}, {}});
     EXPECT_EQ(result.m_nExit, 0);
     EXPECT_EQ(result.m_strOut, "status 1\nfor the next program\n");
 }

@@ -39,6 +39,10 @@ struct CliOptions {
     std::string m_strProgram = VRN_CLI_PATH;
     bool m_bTerminalInput = false;  // standard input on a pseudo-terminal (canonical mode)
     std::string m_strTypedAhead;    // typed on that terminal before the program starts
+    // Standard output or error opened on this file (such as /dev/full) instead of a pipe the
+    // test reads; empty for the pipe.
+    std::string m_strOutPath;
+    std::string m_strErrPath;
 };
 
 class CliProcess {
@@ -91,8 +95,18 @@ class CliProcess {
         } else {
             posix_spawn_file_actions_adddup2(&actions, nInChild, 0);
         }
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, nErrChild, 2);
+        if (options.m_strOutPath.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, options.m_strOutPath.c_str(), O_WRONLY,
+                                             0);
+        }
+        if (options.m_strErrPath.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, nErrChild, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, options.m_strErrPath.c_str(), O_WRONLY,
+                                             0);
+        }
         if (!options.m_strWorkDir.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, options.m_strWorkDir.c_str());
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cli_process.h"
@@ -36,6 +38,25 @@ INSTANTIATE_TEST_SUITE_P(Flags, CliHelp,
                                          std::vector<std::string>{"-h"},
                                          std::vector<std::string>{"split", "--help"},
                                          std::vector<std::string>{"merge", "-h"}));
+
+// What the user asked to see must arrive: a standard output that takes nothing (a full medium)
+// is an error on standard error with status 1, as with the usual tools.
+class CliAnswerOnFullOutput : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliAnswerOnFullOutput, ExitsWithOneAndSaysSoOnStandardError) {
+    CliOptions options;
+    options.m_strOutPath = "/dev/full";
+    const CliResult result = RunCli(GetParam(), {}, options);
+    EXPECT_EQ(result.m_nExit, 1);
+    EXPECT_EQ(result.m_strErr, std::string("vrn-cli: 標準出力への書き込みに失敗しました。(") +
+                                   std::strerror(ENOSPC) + ")\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CliAnswerOnFullOutput,
+                         testing::Values(std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"--version"},
+                                         std::vector<std::string>{"-h"},
+                                         std::vector<std::string>{"merge", "--help"}));
 
 class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
 

@@ -282,5 +282,111 @@ TEST_F(JobLauncherTest, EveryEngineEndsWithTheWindowClosedAndTheOwnerEnabled) {
     }
 }
 
+// What each job came to, as a value the front ends report (vrn-cli's exit status): one window
+// runs the jobs in turn, so every Start begins with a fresh result.
+TEST_F(JobLauncherTest, EveryJobLeavesItsOutcome) {
+    SplitPlain();
+    struct Case {
+        const char* pszWhat;
+        int nOperation;
+        std::string strFile;
+        std::string strFolder;
+        std::vector<int> answers;
+        std::string strBatchName;  // the name the save chooser answers
+        JobOutcome outcome;
+        bool bErrorShown;
+    };
+    const std::vector<Case> cases = {
+        {"split to the end",
+         0,
+         dir / "setup.exe",
+         dir / "a",
+         {IDOK},
+         "Merge.bat",
+         JobOutcome::Completed,
+         false},
+        {"batch file refused, split done",
+         0,
+         dir / "setup.exe",
+         dir / "b",
+         {IDOK, IDOK},
+         "a\"b.bat",
+         JobOutcome::Completed,
+         true},
+        {"piece kept, stop confirmed",
+         0,
+         dir / "setup.exe",
+         dir / "b",
+         {IDNO, IDYES},
+         "",
+         JobOutcome::Stopped,
+         false},
+        {"missing folder, then Retry",
+         0,
+         dir / "setup.exe",
+         dir / "c",
+         {IDRETRY, IDOK},
+         "Merge.bat",
+         JobOutcome::Completed,
+         false},
+        {"first header unreadable",
+         1,
+         dir / "pieces/setup001.VRN",
+         dir / "dest",
+         {IDOK},
+         "",
+         JobOutcome::Failed,
+         true},
+        {"merge to the end",
+         1,
+         dir / "pieces/Merge.bat",
+         dir / "dest",
+         {IDOK},
+         "",
+         JobOutcome::Completed,
+         false},
+        {"rebuilt file kept",
+         1,
+         dir / "pieces/Merge.bat",
+         dir / "dest",
+         {IDNO},
+         "",
+         JobOutcome::Stopped,
+         false},
+        {"missing piece, stop confirmed",
+         1,
+         dir / "a/Merge.bat",
+         dir / "b",
+         {IDCANCEL, IDYES},
+         "",
+         JobOutcome::Stopped,
+         false},
+    };
+    MakeDir(dir / "a");
+    MakeDir(dir / "b");
+    Window window;
+    window.options.m_bHeader = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        window.host.m_boxes.clear();
+        window.host.m_saveChoice =
+            SaveFileChoice{c.strFolder + "/" + c.strBatchName, c.strBatchName};
+        for (const int nAnswer : c.answers) {
+            if (nAnswer == IDRETRY) {
+                window.host.Answer(nAnswer, [&] { MakeDir(c.strFolder); });
+            } else {
+                window.host.Answer(nAnswer);
+            }
+        }
+        if (std::string_view(c.pszWhat) == "missing piece, stop confirmed") {
+            fs::remove(dir / "a/setup002.VRN");
+        }
+        window.Start(c.nOperation, c.strFile, c.strFolder);
+        EXPECT_EQ(window.host.m_boxes.size(), c.answers.size());
+        EXPECT_EQ(window.dialog.Result().m_outcome, c.outcome);
+        EXPECT_EQ(window.dialog.Result().m_bErrorShown, c.bErrorShown);
+    }
+}
+
 }  // namespace
 }  // namespace vrn

@@ -475,20 +475,33 @@ TEST_F(MergeBatchWriter, FailedOpenShowsItsMessage) {
     EXPECT_EQ(test::ReadFileBytes(held), "old");
 }
 
-TEST_F(MergeBatchWriter, FailedWriteShowsItsMessageAndKeepsWhatWasWritten) {
-    Choose("Merge.bat");
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ExpectBox();
-    Write();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    ExpectOneError("バッチファイルの生成に失敗しました。");
-    EXPECT_EQ(test::ReadFileBytes(m_folder + "/Merge.bat"), kSetupBatch.substr(0, 100));
+// A script cut short must not pass for a batch file: the file the writer created is taken away;
+// a file that was there before (its replacement allowed) is left as far as it got.
+TEST_F(MergeBatchWriter, FailedWriteShowsItsMessageAndRemovesOnlyTheFileItCreated) {
+    test::WriteFileBytes(m_folder + "/join.bat", std::string(10000, 'x'));
+    for (const bool bExisting : {false, true}) {
+        SCOPED_TRACE(bExisting ? "replaced" : "created");
+        m_host.m_boxes.clear();
+        const std::string strName = bExisting ? "join.bat" : "Merge.bat";
+        Choose(strName);
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        ExpectBox();
+        Write();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        ExpectOneError("バッチファイルの生成に失敗しました。");
+        if (bExisting) {
+            EXPECT_EQ(test::ReadFileBytes(m_folder + "/" + strName), kSetupBatch.substr(0, 100));
+        } else {
+            EXPECT_FALSE(test::Exists(m_folder + "/" + strName));
+        }
+    }
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"join.bat"});
 }
 
 // Names the script could not carry: refused with a message before the chooser opens.

@@ -215,6 +215,27 @@ TEST_F(MergeFromBatchTest, NoDescriptionOrADamagedOneIsRefused) {
     EXPECT_TRUE(fs::is_empty(Dest()));
 }
 
+// A destination that is not there is named as a missing folder, not as a disk without free
+// space.
+TEST_F(MergeFromBatchTest, MissingDestinationFolderIsNamed) {
+    SplitSource("setup.exe", kSetupSize);
+    for (const std::string& strFolder : {dir / "nowhere", dir / "nowhere/deeper"}) {
+        SCOPED_TRACE(strFolder);
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = Pieces("Merge.bat");
+        one.engine.m_strFolder = strFolder;
+        one.engine.MergeFromBatch(ReadBatch(Pieces("Merge.bat")));
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{"結合先のフォルダ\n" + strFolder +
+                                                        "\nが見つかりません。\n結合先を確認して"
+                                                        "下さい。"});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
     // Unchanged names merged into the batch file's folder: piece 1 is the destination.
     SplitSource("setup.exe", 5000, false, 0);

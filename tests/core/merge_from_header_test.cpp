@@ -168,8 +168,9 @@ TEST_F(MergeFromHeaderTest, RefusalsBeforeAnythingIsCreated) {
         {Pieces("setup002.VRN"), Dest(), kFirstHeaderFailed},  // not the first piece
         {Pieces("none001.VRN"), Dest(), kFirstHeaderFailed},
         {dir / "scheme7.VRN", Dest(), kFirstHeaderFailed},
-        // A folder that cannot be asked for its free space has none.
-        {Pieces("setup001.VRN"), dir / "nowhere", "結合先のディスク空き容量が足りません。"},
+        // A folder that is not there is named as missing, not as a disk without free space.
+        {Pieces("setup001.VRN"), dir / "nowhere",
+         "結合先のフォルダ\n" + dir / "nowhere" + "\nが見つかりません。\n結合先を確認して下さい。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strFirst);

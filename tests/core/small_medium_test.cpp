@@ -78,6 +78,17 @@ class SmallMediumTest : public ::testing::Test {
         return strName.empty() ? dir / "medium" : dir / ("medium/" + strName);
     }
 
+    // Fills the medium to the last byte with the file "filler".
+    void FillMedium() {
+        std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        const std::string strBlock(4096, 'x');
+        while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
+               std::fflush(pFile) == 0) {
+        }
+        std::fclose(pFile);
+    }
+
     // Takes every file off the medium onto the shelf.
     void EmptyMediumOntoShelf() {
         for (const auto& entry : fs::directory_iterator(Medium())) {
@@ -186,16 +197,7 @@ TEST_F(SmallMediumTest, NoRoomForAHeaderAndOneByteAsksForRetry) {
     if (!MountMedium("64k")) {
         return;
     }
-    // Fill the medium to the last byte.
-    {
-        std::FILE* pFile = std::fopen(Medium("filler").c_str(), "wb");
-        ASSERT_NE(pFile, nullptr);
-        const std::string strBlock(4096, 'x');
-        while (std::fwrite(strBlock.data(), 1, strBlock.size(), pFile) == strBlock.size() &&
-               std::fflush(pFile) == 0) {
-        }
-        std::fclose(pFile);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillMedium());
     WriteFileBytes(dir / "src/data.bin", PatternBytes(10000, 33));
     ScriptedJob split;
     split.options.m_bMakeBatch = 0;
@@ -212,6 +214,46 @@ TEST_F(SmallMediumTest, NoRoomForAHeaderAndOneByteAsksForRetry) {
     EXPECT_EQ(split.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
     EXPECT_TRUE(SameBytes(ReadFileBytes(Medium("data001.VRN")).substr(46),
                           ReadFileBytes(dir / "src/data.bin")));
+}
+
+// A batch file that meets a full medium, at its first byte or after one page, is taken away:
+// a script cut short must not pass for one. The split has still succeeded, with an error on the
+// way.
+TEST_F(SmallMediumTest, BatchFileOnAFullMediumIsRemoved) {
+    if (!MountMedium("64k")) {
+        return;
+    }
+    // Thirty pieces: a batch file of more than one page.
+    MakeDir(dir / "out");
+    WriteFileBytes(dir / "src/data.bin", PatternBytes(30 * 730112 - 100, 34));
+    for (const std::uintmax_t nFreePages : {0u, 1u}) {
+        SCOPED_TRACE(nFreePages);
+        fs::remove_all(dir / "out");
+        MakeDir(dir / "out");
+        ASSERT_NO_FATAL_FAILURE(FillMedium());
+        const std::uintmax_t nFilled = fs::file_size(Medium("filler")) / 4096;
+        ASSERT_GT(nFilled, nFreePages);
+        fs::resize_file(Medium("filler"), (nFilled - nFreePages) * 4096);
+
+        ScriptedJob split;
+        split.options.m_bHeader = 0;
+        split.options.m_bMakeBatch = 1;
+        split.host.m_saveChoice = SaveFileChoice{Medium("Merge.bat"), "Merge.bat"};
+        split.engine.m_strFile = dir / "src/data.bin";
+        split.engine.m_strFolder = dir / "out";
+        split.engine.m_nSize = 3;
+        split.host.Answer(IDOK);
+        split.host.Answer(IDOK);
+        split.engine.SplitFile();
+        EXPECT_EQ(split.Texts(),
+                  (std::vector<std::string>{"バッチファイルの生成に失敗しました。", kSplitDone}));
+        EXPECT_EQ(split.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_FALSE(Exists(Medium("Merge.bat")));
+        EXPECT_TRUE(Exists(dir / "out/data030.VRN"));
+        EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Completed);
+        EXPECT_TRUE(split.engine.Result().m_bErrorShown);
+        fs::remove(Medium("filler"));
+    }
 }
 
 }  // namespace

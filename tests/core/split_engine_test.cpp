@@ -241,6 +241,25 @@ TEST_F(SplitEngineTest, RefusalsBeforeAnyWindow) {
     }
 }
 
+// A folder has a size of its own, small enough to fit a floppy or none at all; whatever the
+// preset, it is the file that cannot be opened.
+TEST_F(SplitEngineTest, FolderAsTheFileToSplitCannotBeOpened) {
+    MakeDir(dir / "folder.bin");
+    for (int nPreset = 0; nPreset <= 4; ++nPreset) {
+        SCOPED_TRACE(nPreset);
+        ScriptedJob one;
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = dir / "folder.bin";
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = nPreset;
+        one.engine.SplitFile();
+        ASSERT_EQ(one.Texts(), std::vector<std::string>{"分割するファイルがオープンできません。"});
+        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(FilesInOut(), 0u);
+    }
+}
+
 TEST_F(SplitEngineTest, OneByteMoreThanAFloppyGivesTwoPieces) {
     const std::string strSource = MakeSource("data.bin", kFloppy144 + 1);
     job.options.m_bHeader = 0;
@@ -396,7 +415,7 @@ TEST_F(SplitEngineTest, PieceThatCannotBeDeletedEndsWithTheSystemsText) {
     EXPECT_EQ(FilesInOut(), 1u);
 }
 
-TEST_F(SplitEngineTest, TooLittleFreeSpaceRetriesTheSamePiece) {
+TEST_F(SplitEngineTest, MissingDestinationIsNamedAndRetriesTheSamePiece) {
     const std::string strSource = MakeSource("setup.exe", kFloppy144 + 10);
     job.engine.m_strFolder = dir / "later";  // not there yet: no free space can be had
     job.host.Answer(IDRETRY);
@@ -405,9 +424,10 @@ TEST_F(SplitEngineTest, TooLittleFreeSpaceRetriesTheSamePiece) {
     job.engine.m_strFile = strSource;
     job.engine.m_nSize = 1;
     job.engine.SplitFile();
-    const std::string strFull =
-        "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
-    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strFull, strFull, kSplitDone}));
+    // Named as missing, not as a medium without free space.
+    const std::string strMissing =
+        "分割先のフォルダ\n" + dir / "later" + "\nが見つかりません。\n分割先を確認して下さい。";
+    ASSERT_EQ(job.Texts(), (std::vector<std::string>{strMissing, strMissing, kSplitDone}));
     EXPECT_EQ(job.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
     EXPECT_EQ(job.host.m_boxes[0].m_nStyle, MB_RETRYCANCEL | MB_ICONHAND);
     EXPECT_TRUE(Exists(dir / "later/setup001.VRN"));
