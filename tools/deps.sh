@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils
     strace
+    wine locales
 )
 missing=()
 for p in "${packages[@]}"; do

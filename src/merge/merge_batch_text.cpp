@@ -34,6 +34,34 @@ std::string EchoArg(std::string_view name) {
     return out;
 }
 
+// The interpreter reads the file in the console's code page. In a single-byte one every byte is
+// a character, so the second byte of a Shift_JIS character can be "^" or "|" there (タ is 0x83
+// 0x5E, ポ 0x83 0x7C). True when the escaped name, read byte by byte, still leaves every
+// separator and redirection escaped.
+bool SafeByteByByte(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '^') {
+            ++i;  // the next byte stands for itself
+        } else if (c == '&' || c == '|' || c == '<' || c == '>') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A name on an echo line: escaped with "^" where that is also safe read byte by byte, otherwise
+// inside double quotes, where only "%" counts in every code page (no byte of a Shift_JIS
+// character is a double quote, and a name holds none).
+std::string UnquotedArg(std::string_view name) {
+    std::string escaped = EchoArg(name);
+    const std::optional<std::string> bytes = Utf8ToCp932(escaped);
+    if (bytes && SafeByteByByte(*bytes)) {
+        return escaped;
+    }
+    return "\"" + QuotedArg(name) + "\"";
+}
+
 class Lines {
   public:
     void Add(std::string_view line) {
@@ -115,7 +143,7 @@ std::optional<std::string> MakeMergeBatchText(const PieceHeader& header,
         const std::string strQuoted = QuotedArg(pieceNames[i]);
         out.Add("if exist \"" + strQuoted + "\" goto l_end" + strLabel);
         out.Add(":loop" + strLabel);
-        out.AddTab("echo %1 から " + EchoArg(pieceNames[i]) + " をコピーします。");
+        out.AddTab("echo %1 から " + UnquotedArg(pieceNames[i]) + " をコピーします。");
         out.AddTab("echo 準備ができたら何かキーを押してください。");
         out.AddTab("pause > nul");
         out.AddTab("if not exist \"%1" + strQuoted + "\" goto loop" + strLabel);
@@ -130,7 +158,7 @@ std::optional<std::string> MakeMergeBatchText(const PieceHeader& header,
     }
     strJoin += " \"" + QuotedArg(strName) + "\" /-Y";
 
-    const std::string strBatch = EchoArg(batchName);
+    const std::string strBatch = UnquotedArg(batchName);
     out.Add("echo 結合中！");
     out.Add(strJoin);
     out.Add("goto end");

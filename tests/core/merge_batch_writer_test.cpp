@@ -234,8 +234,35 @@ INSTANTIATE_TEST_SUITE_P(
                       // タ and 表 end in the bytes of "^" and "\": the escaping works on
                       // characters, not on bytes, so the double-byte characters stay whole.
                       EscapeCase{"ShiftJisTrailBytes", "データ表.txt", "データ表001.VRN",
-                                 "データ表001.VRN", "データ表001.VRN", "データ表.txt"}),
+                                 "データ表001.VRN", "データ表001.VRN", "データ表.txt"},
+                      // Read byte by byte (a single-byte code page), ポ ends in "|" and タ in a
+                      // "^" that would take the escape of the next character: such a name
+                      // stands in double quotes on the echo line.
+                      EscapeCase{"PipeTrailByte", "ポmkdir X.bin", "ポmkdir X001.VRN",
+                                 "ポmkdir X001.VRN", "\"ポmkdir X001.VRN\"", "ポmkdir X.bin"},
+                      EscapeCase{"CaretTrailByteBeforeAmpersand", "タ&mkdir Y.bin",
+                                 "タ&mkdir Y001.VRN", "タ&mkdir Y001.VRN", "\"タ&mkdir Y001.VRN\"",
+                                 "タ&mkdir Y.bin"},
+                      EscapeCase{"CaretTrailByteBeforeCaret", "タ^&x.bin", "タ^&x001.VRN",
+                                 "タ^&x001.VRN", "\"タ^&x001.VRN\"", "タ^&x.bin"},
+                      EscapeCase{"FullWidthMinusAndPercent", "5%－|x.bin", "5%－|x001.VRN",
+                                 "5%%－|x001.VRN", "\"5%%－|x001.VRN\"", "5%%－|x.bin"},
+                      EscapeCase{"CaretTrailByteBeforePercent", "タ%x.bin", "タ%x001.VRN",
+                                 "タ%%x001.VRN", "タ%%x001.VRN", "タ%%x.bin"}),
     [](const auto& info) { return std::string(info.param.pszLabel); });
+
+// The reader takes the name from the rem line, which is the same whatever the echo lines hold.
+TEST_P(MergeBatchEscaping, ReaderBringsBackTheName) {
+    const EscapeCase& c = GetParam();
+    PieceHeader header = SetupExeHeader();
+    header.m_strName = c.pszName;
+    const std::string text =
+        MakeMergeBatchText(header, std::vector<std::string>{c.pszPiece}, c.pszPiece).value();
+    const std::size_t nLine3 = text.find("\r\nrem ", text.find("rem Morvella")) + 2;
+    const std::vector<PieceHeader> read = ReadMergeBatchText(std::string_view(text).substr(nLine3));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].m_strName, c.pszName);
+}
 
 TEST(MergeBatchText, JapaneseNameIsItsShiftJisBytesInTheRemLine) {
     PieceHeader header = SetupExeHeader();
@@ -256,7 +283,9 @@ TEST(MergeBatchText, JapaneseNameIsItsShiftJisBytesInTheRemLine) {
 
 TEST(MergeBatchText, BatchNameStandsInTheUsageLinesEscaped) {
     for (const auto& [pszBatch, pszEcho] :
-         {std::pair{"join.bat", "join.bat"}, std::pair{"a&b 100%.bat", "a^&b 100%%.bat"}}) {
+         {std::pair{"join.bat", "join.bat"}, std::pair{"a&b 100%.bat", "a^&b 100%%.bat"},
+          std::pair{"ポmkdir B.bat", "\"ポmkdir B.bat\""},
+          std::pair{"タ&b 100%.bat", "\"タ&b 100%%.bat\""}}) {
         SCOPED_TRACE(pszBatch);
         const std::vector<std::string> lines =
             SplitLines(MakeMergeBatchText(SetupExeHeader(), kSetupPieces, pszBatch).value());
