@@ -18,7 +18,7 @@ test_packages=(
     strace
 )
 package_packages=(
-    dpkg-dev file lintian desktop-file-utils appstream shared-mime-info xdg-utils man-db
+    dpkg-dev file lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 groups=("$@")
