@@ -1,28 +1,60 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages that are missing for the groups asked for:
+#   build    building and running vrn and vrn-cli (tools/run.sh)
+#   test     the tests, the sanitizer and fuzz builds, the desktop smoke test (tools/test.sh)
+#   package  the Debian package and its checks (tools/package.sh, .ci/run)
+# Without arguments: build and test.
 set -euo pipefail
-packages=(
+
+build_packages=(
     cmake ninja-build g++ pkg-config
-    libgtest-dev libgmock-dev
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
     libcli11-dev
+)
+test_packages=(
+    libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils
     strace
     wine locales
+    e2fsprogs dosfstools
 )
+package_packages=(
+    dpkg-dev file lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
+)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build test)
+packages=()
+for group in "${groups[@]}"; do
+    case $group in
+        build) packages+=("${build_packages[@]}") ;;
+        test) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
+        package) packages+=("${build_packages[@]}" "${package_packages[@]}") ;;
+        *)
+            echo "deps.sh: unknown group $group (build, test, package)" >&2
+            exit 2
+            ;;
+    esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
+    case " ${missing[*]:-} " in *" $p "*) continue ;; esac
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
-echo "Installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
     sudo=()
-else
+elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
+else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}) and run this again." >&2
+    exit 1
 fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,9 +2,11 @@
 # Installs what is missing, builds the programs and starts the desktop program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh build
 build=${VRN_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRN_BUILD_GUI=ON
+# Only the programs: the tests need more packages (tools/test.sh installs those).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRN_BUILD_GUI=ON \
+    -DBUILD_TESTING=OFF
 cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/src/ui/vrn" ]; then
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

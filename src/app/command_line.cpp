@@ -27,10 +27,12 @@ void CSplitterCommandLineInfo::ParseParam(std::string_view param, bool bFlag, bo
     }
     if (StartsWithLetter(param, 's')) {
         m_nOperation = 0;
+        m_bOperationGiven = true;
         return;
     }
     if (StartsWithLetter(param, 'm')) {
         m_nOperation = 1;
+        m_bOperationGiven = true;
         return;
     }
     if (StartsWithLetter(param, 'h') || param == "?") {

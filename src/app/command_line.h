@@ -16,6 +16,7 @@ class CSplitterCommandLineInfo {
     std::string m_strFile;
     std::string m_strFolder;
     bool m_bHelp = false;
+    bool m_bOperationGiven = false;  // /S or /M was on the command line
 
     // One argument: its text without the switch character when bFlag is set.
     void ParseParam(std::string_view param, bool bFlag, bool bLast);

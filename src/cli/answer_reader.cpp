@@ -1,6 +1,7 @@
 #include "cli/answer_reader.h"
 
 #include <array>
+#include <utility>
 
 #include "cli/interrupt_request.h"
 #include "cli/line_reader.h"
@@ -56,6 +57,18 @@ std::span<const BoxChoice> ChoicesOf(unsigned nStyle) {
     }
 }
 
+bool IsOverwriteQuestion(std::string_view text, unsigned nStyle) {
+    return (nStyle & MB_TYPEMASK) == MB_YESNO && text != kStopQuestion;
+}
+
+int EmptyAnswer(std::string_view text, unsigned nStyle) {
+    if (IsOverwriteQuestion(text, nStyle)) {
+        return IDNO;  // a stray Enter must never replace a file
+    }
+    const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
+    return choices.empty() ? IDOK : choices.front().nAnswer;
+}
+
 int StopAnswer(std::string_view text, unsigned nStyle) {
     switch (nStyle & MB_TYPEMASK) {
         case MB_YESNO:
@@ -68,13 +81,14 @@ int StopAnswer(std::string_view text, unsigned nStyle) {
     }
 }
 
-std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line) {
+std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line,
+                               int nEmptyAnswer) {
     const std::string_view answer = Trim(line);
     if (choices.empty()) {
         return std::nullopt;
     }
     if (answer.empty()) {
-        return choices.front().nAnswer;
+        return nEmptyAnswer;
     }
     if (answer.size() == 1) {
         for (const BoxChoice& choice : choices) {
@@ -86,7 +100,7 @@ std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_v
     return std::nullopt;
 }
 
-std::string PromptFor(std::span<const BoxChoice> choices) {
+std::string PromptFor(std::span<const BoxChoice> choices, int nEmptyAnswer) {
     std::string prompt;
     for (const BoxChoice& choice : choices) {
         if (!prompt.empty()) {
@@ -98,25 +112,37 @@ std::string PromptFor(std::span<const BoxChoice> choices) {
     }
     if (!choices.empty()) {
         prompt += " (Enter: ";
-        prompt += choices.front().label;
+        prompt += LabelOf(choices, nEmptyAnswer);
         prompt += ")";
     }
     prompt += " > ";
     return prompt;
 }
 
-AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output)
-    : m_lines(lines), m_output(output) {}
+AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output, OverwriteAnswer overwrite)
+    : m_lines(lines), m_output(output), m_overwrite(overwrite) {}
 
 int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
     const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
     if (choices.empty()) {
         return IDOK;
     }
+    const bool bStopAfterRefusal = std::exchange(m_bStopAfterRefusal, false);
+    if (bStopAfterRefusal && text == kStopQuestion) {
+        m_output.Write("はい (--no-clobber)\n");
+        return IDYES;
+    }
+    if (m_overwrite != OverwriteAnswer::Ask && IsOverwriteQuestion(text, nStyle)) {
+        const bool bYes = m_overwrite == OverwriteAnswer::Yes;
+        m_output.Write(bYes ? "はい (--yes)\n" : "いいえ (--no-clobber)\n");
+        m_bStopAfterRefusal = !bYes;
+        return bYes ? IDYES : IDNO;
+    }
+    const int nEmptyAnswer = EmptyAnswer(text, nStyle);
     // A press from here on answers this question; one before it is a Cancel request for the
     // job.
     const unsigned nPressesBefore = InterruptCount();
-    const std::string prompt = PromptFor(choices);
+    const std::string prompt = PromptFor(choices, nEmptyAnswer);
     // A key pressed on the terminal while the job ran was not meant for this question: a stray
     // Enter must not replace a file the user has not yet been asked about. Pipes keep their
     // answers, a driving program writes them ahead.
@@ -130,7 +156,7 @@ int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
                 if (!m_lines.IsTerminal() || !m_output.IsTerminal()) {
                     m_output.Write(std::string(Trim(line)) + "\n");
                 }
-                if (const std::optional<int> nAnswer = MatchAnswer(choices, line)) {
+                if (const std::optional<int> nAnswer = MatchAnswer(choices, line, nEmptyAnswer)) {
                     return *nAnswer;
                 }
                 break;

@@ -3,9 +3,13 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vrn::cli {
 
@@ -16,6 +20,7 @@ constexpr const char* kUsage =
     "  vrn-cli split [--size N] [--naming N] [--no-header] [--batch | --batch-file NAME]"
     " FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
+    "  (split と merge の前後に -q, -y, -n を置けます)\n"
     "  vrn-cli --help | --version\n"
     "\n"
     "split: FILE を分割して FOLDER に置きます。\n"
@@ -29,8 +34,13 @@ constexpr const char* kUsage =
     "                     ﾊﾞｯﾁﾌｧｲﾙが結合できるのは --no-header で分割したﾌｧｲﾙだけです。\n"
     "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
     "\n"
+    "  -q, --quiet        情報のﾒｯｾｰｼﾞと進行状況を表示しない (質問とｴﾗｰは表示します)\n"
+    "  -y, --yes          ﾌｧｲﾙを上書きする質問にすべて はい と答える\n"
+    "  -n, --no-clobber   ﾌｧｲﾙを上書きしない (上書きする質問に いいえ と答える)\n"
+    "\n"
     "質問には y (はい), n (いいえ), o (OK), c (キャンセル), r (再試行) で答えます。\n"
-    "空行は最初の選択肢です。入力が終わると、処理を止める答えを選びます。\n"
+    "空行は最初の選択肢です。ただしﾌｧｲﾙを上書きする質問では いいえ です。\n"
+    "入力が終わると、処理を止める答えを選びます。\n"
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
     "終了コード: 0 完了, 1 中止または失敗, 2 引数の誤り\n";
 
@@ -63,13 +73,45 @@ ExitNow PrintAnswer(std::string_view text) {
     return ExitNow{kExitStopped};
 }
 
+// One line that names the problem and one that points to the help, as coreutils do.
 ExitNow UsageError(std::string_view message) {
     std::string text = "vrn-cli: ";
     text += message;
-    text += "\n\n";
-    text += kUsage;
+    text += "\n詳しくは vrn-cli --help を参照してください。\n";
     WriteText(STDERR_FILENO, text);
     return ExitNow{kExitUsage};
+}
+
+// A number of the range, written as plain decimal digits.
+std::optional<int> NumberInRange(const std::string& strText, int nLow, int nHigh) {
+    if (strText.empty() || strText.size() > 3 ||
+        strText.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int nValue = std::stoi(strText);
+    if (nValue < nLow || nValue > nHigh) {
+        return std::nullopt;
+    }
+    return nValue;
+}
+
+// The options that take a value, for the message when the value is missing.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kValueOptions{{
+    {"--size", "--size には 0 から 4 の数を指定してください。"},
+    {"--naming", "--naming には 0 から 3 の数を指定してください。"},
+    {"--batch-file", "--batch-file にﾌｧｲﾙ名を指定してください。"},
+}};
+
+std::string MissingValueText(int argc, const char* const* argv) {
+    if (argc > 1) {
+        const std::string_view last = argv[argc - 1];
+        for (const auto& [name, text] : kValueOptions) {
+            if (last == name) {
+                return std::string(text);
+            }
+        }
+    }
+    return "引数が正しくありません。";
 }
 
 }  // namespace
@@ -82,28 +124,41 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     CLI::App app{"Morvella", "vrn-cli"};
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", std::string("vrn-cli ") + VRN_VERSION_TEXT);
-    app.require_subcommand(1);
+    // Unknown words and options are collected and named below in Japanese, not by CLI11.
+    app.allow_extras();
 
     JobRequest job;
     bool bNoHeader = false;
     bool bBatch = false;
+    bool bYes = false;
+    bool bNoClobber = false;
+    std::string strSize;
+    std::string strNaming;
     std::string strBatchFile;
+    // Before or after the subcommand, as the subcommands fall through to these.
+    app.add_flag("-q,--quiet", job.m_bQuiet);
+    app.add_flag("-y,--yes", bYes);
+    app.add_flag("-n,--no-clobber", bNoClobber);
 
     CLI::App* split = app.add_subcommand("split");
     split->set_help_flag("-h,--help");
-    split->add_option("--size", job.m_nSize)->check(CLI::Range(0, 4));
-    split->add_option("--naming", job.m_options.m_nNaming)->check(CLI::Range(0, 3));
+    split->allow_extras()->fallthrough();
+    CLI::Option* sizeOption = split->add_option("--size", strSize);
+    CLI::Option* namingOption = split->add_option("--naming", strNaming);
     split->add_flag("--no-header", bNoHeader);
-    CLI::Option* batchFlag = split->add_flag("--batch", bBatch);
+    split->add_flag("--batch", bBatch);
     CLI::Option* batchFile = split->add_option("--batch-file", strBatchFile);
-    batchFlag->excludes(batchFile);
-    split->add_option("FILE", job.m_strFile)->required();
-    split->add_option("FOLDER", job.m_strFolder)->required();
+    for (CLI::Option* option : {sizeOption, namingOption, batchFile}) {
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    CLI::Option* splitFile = split->add_option("FILE", job.m_strFile);
+    CLI::Option* splitFolder = split->add_option("FOLDER", job.m_strFolder);
 
     CLI::App* merge = app.add_subcommand("merge");
     merge->set_help_flag("-h,--help");
-    merge->add_option("FILE", job.m_strFile)->required();
-    merge->add_option("FOLDER", job.m_strFolder)->required();
+    merge->allow_extras()->fallthrough();
+    CLI::Option* mergeFile = merge->add_option("FILE", job.m_strFile);
+    CLI::Option* mergeFolder = merge->add_option("FOLDER", job.m_strFolder);
 
     try {
         app.parse(argc, argv);
@@ -113,18 +168,76 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
         return PrintAnswer(kUsage);
     } catch (const CLI::CallForVersion& e) {
         return PrintAnswer(std::string(e.what()) + "\n");
-    } catch (const CLI::ParseError& e) {
-        return UsageError(std::string("引数が正しくありません。(") + e.what() + ")");
+    } catch (const CLI::ArgumentMismatch&) {
+        return UsageError(MissingValueText(argc, argv));
+    } catch (const CLI::ParseError&) {
+        return UsageError("引数が正しくありません。");
     }
 
-    job.m_nOperation = merge->parsed() ? 1 : 0;
+    std::vector<std::string> extras;
+    for (const CLI::App* level : {&app, split, merge}) {
+        for (const std::string& strExtra : level->remaining()) {
+            if (strExtra != "--") {  // CLI11 keeps the end of the options among the extras
+                extras.push_back(strExtra);
+            }
+        }
+    }
+    for (const std::string& strExtra : extras) {
+        if (strExtra.size() > 1 && strExtra.front() == '-') {
+            return UsageError("不明なｵﾌﾟｼｮﾝです: " + strExtra);
+        }
+    }
+    if (!split->parsed() && !merge->parsed()) {
+        if (!extras.empty()) {
+            return UsageError("不明なｻﾌﾞｺﾏﾝﾄﾞです: " + extras.front());
+        }
+        return UsageError("split か merge を指定してください。");
+    }
+    if (split->parsed() && merge->parsed()) {
+        return UsageError("split と merge は同時に指定できません。");
+    }
+    if (!extras.empty()) {
+        return UsageError("余分な引数です: " + extras.front());
+    }
+    const bool bSplit = split->parsed();
+    if ((bSplit ? splitFile : mergeFile)->count() == 0) {
+        return UsageError("FILE と FOLDER を指定してください。");
+    }
+    if ((bSplit ? splitFolder : mergeFolder)->count() == 0) {
+        return UsageError("FOLDER を指定してください。");
+    }
+    if (bYes && bNoClobber) {
+        return UsageError("--yes と --no-clobber は同時に指定できません。");
+    }
+    if (bBatch && batchFile->count() > 0) {
+        return UsageError("--batch と --batch-file は同時に指定できません。");
+    }
+    if (sizeOption->count() > 0) {
+        const std::optional<int> nSize = NumberInRange(strSize, 0, 4);
+        if (!nSize) {
+            return UsageError(std::string(kValueOptions[0].second));
+        }
+        job.m_nSize = *nSize;
+    }
+    if (namingOption->count() > 0) {
+        const std::optional<int> nNaming = NumberInRange(strNaming, 0, 3);
+        if (!nNaming) {
+            return UsageError(std::string(kValueOptions[1].second));
+        }
+        job.m_options.m_nNaming = *nNaming;
+    }
+    if (batchFile->count() > 0 && strBatchFile.empty()) {
+        return UsageError(std::string(kValueOptions[2].second));
+    }
+
+    job.m_nOperation = bSplit ? 0 : 1;
     job.m_options.m_bHeader = bNoHeader ? 0 : 1;
     const bool bMakeBatch = bBatch || batchFile->count() > 0;
     job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
     job.m_strBatchName = strBatchFile;
-    if (batchFile->count() > 0 && strBatchFile.empty()) {
-        return UsageError("--batch-file にﾌｧｲﾙ名を指定してください。");
-    }
+    job.m_overwrite = bYes         ? OverwriteAnswer::Yes
+                      : bNoClobber ? OverwriteAnswer::No
+                                   : OverwriteAnswer::Ask;
     return job;
 }
 

@@ -36,10 +36,10 @@ int RunJob(const vrn::cli::JobRequest& request) {
     using namespace vrn::cli;
     TerminalOutput output(STDERR_FILENO);
     LineReader lines(STDIN_FILENO);
-    AnswerReader answers(lines, output);
+    AnswerReader answers(lines, output, request.m_overwrite);
     TerminalServices services(output, answers, request.m_strBatchName,
-                              vrn::GetCurrentDir().value_or(std::string()));
-    TerminalProgress progress(output);
+                              vrn::GetCurrentDir().value_or(std::string()), request.m_bQuiet);
+    TerminalProgress progress(output, !request.m_bQuiet);
     vrn::AppOptions options = request.m_options;
 
     vrn::CEngineHost host(services, progress, options);

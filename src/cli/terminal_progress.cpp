@@ -20,7 +20,8 @@ std::string PercentText(long long nPos) {
     return std::to_string(nPercent) + "%";
 }
 
-TerminalProgress::TerminalProgress(TerminalOutput& output) : m_output(output) {}
+TerminalProgress::TerminalProgress(TerminalOutput& output, bool bShowStatus)
+    : m_output(output), m_bShowStatus(bShowStatus) {}
 
 TerminalProgress::~TerminalProgress() {
     DestroyWindow();
@@ -80,7 +81,7 @@ bool TerminalProgress::DestroyWindow() {
 
 void TerminalProgress::Show() {
     // Nothing to show until the engine has said what it does.
-    if (m_bOpen && !m_strStatus.empty()) {
+    if (m_bShowStatus && m_bOpen && !m_strStatus.empty()) {
         m_output.SetStatus(m_strStatus + "  " + m_strPercent);
     }
 }

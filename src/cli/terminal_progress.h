@@ -15,7 +15,8 @@ class TerminalOutput;
 // raises the Cancel request instead of ending the program.
 class TerminalProgress : public ProgressWindow {
   public:
-    explicit TerminalProgress(TerminalOutput& output);
+    // bShowStatus FALSE (quiet): no status line; Ctrl+C still asks to cancel.
+    explicit TerminalProgress(TerminalOutput& output, bool bShowStatus = true);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -34,6 +35,7 @@ class TerminalProgress : public ProgressWindow {
     void Show();
 
     TerminalOutput& m_output;
+    bool m_bShowStatus;
     std::optional<InterruptCatcher> m_catcher;
     bool m_bOpen = false;
     int m_nPos = 0;

@@ -8,14 +8,18 @@
 namespace vrn::cli {
 
 TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers,
-                                   std::string strBatchName, std::string strStartDir)
+                                   std::string strBatchName, std::string strStartDir, bool bQuiet)
     : m_output(output),
       m_answers(answers),
       m_strBatchName(std::move(strBatchName)),
-      m_strStartDir(std::move(strStartDir)) {}
+      m_strStartDir(std::move(strStartDir)),
+      m_bQuiet(bQuiet) {}
 
 int TerminalServices::MessageBox(const std::string& strText, const std::string& strCaption,
                                  unsigned nStyle) {
+    if (m_bQuiet && strCaption == "情報" && (nStyle & MB_TYPEMASK) == MB_OK) {
+        return IDOK;
+    }
     m_output.Write(strCaption + ": " + strText + "\n");
     const int nAnswer = m_answers.Ask(strText, nStyle);
     m_output.RedrawStatus();

@@ -16,9 +16,10 @@ class TerminalOutput;
 class TerminalServices : public WindowServices {
   public:
     // strBatchName: the batch file's name from the command line, empty for the name offered.
-    // strStartDir: the folder relative destination folders were typed in.
+    // strStartDir: the folder relative destination folders were typed in. bQuiet: 情報
+    // messages with OK alone are not shown (questions and errors are).
     TerminalServices(TerminalOutput& output, AnswerReader& answers, std::string strBatchName,
-                     std::string strStartDir);
+                     std::string strStartDir, bool bQuiet = false);
 
     int MessageBox(const std::string& strText, const std::string& strCaption,
                    unsigned nStyle) override;
@@ -29,6 +30,7 @@ class TerminalServices : public WindowServices {
     AnswerReader& m_answers;
     std::string m_strBatchName;
     std::string m_strStartDir;
+    bool m_bQuiet;
 };
 
 // Where the batch file goes: the name with the default extension added when it has none, in

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "app/start_operation.h"
 #include "platform/window_services.h"
 #include "ui/command_help_dlg.h"
 #include "ui/main_dlg.h"
@@ -18,6 +19,7 @@ int CSplitterApp::Run() {
 
 bool CSplitterApp::InitInstance() {
     ParseCommandLine(m_args, m_cmdInfo);
+    ChooseStartOperation(m_cmdInfo);
 
     if (m_cmdInfo.m_bHelp) {
         CCommandHelpDlg help;

@@ -56,6 +56,8 @@ inline const std::string kStopQuestion = Box("確認", "中断してよろしい
 inline const std::string kSplitDone = Box("情報", "ファイルの分割が終了しました。");
 inline const std::string kMergeDone = Box("情報", "ファイルの結合が終了しました。");
 inline const std::string kYesNoPrompt = "y = はい / n = いいえ (Enter: はい) > ";
+// A question whose はい replaces a file: an empty line answers いいえ.
+inline const std::string kOverwritePrompt = "y = はい / n = いいえ (Enter: いいえ) > ";
 inline const std::string kOkCancelPrompt = "o = OK / c = キャンセル (Enter: OK) > ";
 
 inline std::size_t CountOf(const std::string& strText, const std::string& strPart) {

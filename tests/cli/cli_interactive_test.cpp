@@ -38,7 +38,8 @@ TEST(CliDriver, AnswersOneQuestionAtATimeThroughPipes) {
     };
     std::string echo;  // the answer before, repeated after its prompt
     for (const auto& [question, answer] : script) {
-        EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), echo + question + kYesNoPrompt);
+        const std::string& prompt = question == kStopQuestion ? kYesNoPrompt : kOverwritePrompt;
+        EXPECT_EQ(process.ReadErrUntil(prompt), echo + question + prompt);
         EXPECT_EQ(process.ErrSoFar(0.2), "") << "before the answer to " << question;
         process.Send(answer + "\n");
         echo = answer + "\n";
@@ -73,14 +74,14 @@ TEST(CliTerminal, AQuestionTakesTheStatusLineAwayAndBringsItBack) {
     CliOptions terminal;
     terminal.m_bTerminal = true;
     CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"}, terminal);
-    std::string shown = process.ReadErrUntil(kYesNoPrompt);
+    std::string shown = process.ReadErrUntil(kOverwritePrompt);
     EXPECT_TRUE(
-        EndsWith(shown, "\r\x1b[K" + OverwritePiece(dir / "pieces/data001.VRN") + kYesNoPrompt))
+        EndsWith(shown, "\r\x1b[K" + OverwritePiece(dir / "pieces/data001.VRN") + kOverwritePrompt))
         << shown;
     process.Send("y\n");
-    shown = process.ReadErrUntil(kYesNoPrompt);
+    shown = process.ReadErrUntil(kOverwritePrompt);
     EXPECT_EQ(shown.rfind("y\n\r分割中！ (1/3)", 0), 0u) << shown;
-    EXPECT_TRUE(EndsWith(shown, OverwritePiece(piece2) + kYesNoPrompt));
+    EXPECT_TRUE(EndsWith(shown, OverwritePiece(piece2) + kOverwritePrompt));
     process.Send("y\ny\n");
     const CliResult result = process.Finish();
     EXPECT_EQ(result.m_nExit, 0);
@@ -97,7 +98,7 @@ TEST(CliTerminal, KeysTypedBeforeAQuestionDoNotAnswerIt) {
     typed.m_bTerminalInput = true;
     typed.m_strTypedAhead = "\ny\n";
     CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"}, typed);
-    EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), OverwritePiece(piece1) + kYesNoPrompt);
+    EXPECT_EQ(process.ReadErrUntil(kOverwritePrompt), OverwritePiece(piece1) + kOverwritePrompt);
     EXPECT_EQ(process.ErrSoFar(0.3), "");
     process.Send("n\n");
     EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt), "n\n" + kStopQuestion + kYesNoPrompt);
@@ -188,7 +189,7 @@ TEST(CliInterrupt, CtrlCAtAQuestionDuringAJobTakesTheAnswerThatStops) {
     TempDir dir;
     SplitThree(dir);
     CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"});
-    process.ReadErrUntil(kYesNoPrompt);
+    process.ReadErrUntil(kOverwritePrompt);
     ::kill(process.Pid(), SIGINT);
     EXPECT_EQ(process.ReadErrUntil(kYesNoPrompt),
               "いいえ (Ctrl+C)\n" + kStopQuestion + kYesNoPrompt);
@@ -205,7 +206,7 @@ TEST(CliInterrupt, CtrlCOutsideAJobEndsTheProgram) {
     WriteFileBytes(dir / "out/data.bin", "keep me");
     // The merge asks about the existing file before its progress window opens.
     CliProcess process({"merge", dir / "pieces/data001.VRN", dir / "out"});
-    process.ReadErrUntil(kYesNoPrompt);
+    process.ReadErrUntil(kOverwritePrompt);
     ::kill(process.Pid(), SIGINT);
     const CliResult result = process.Finish(20);
     EXPECT_EQ(result.m_nSignal, SIGINT);

@@ -131,8 +131,8 @@ TEST(CliJob, NoToReplacingAPieceThenYesToStoppingLeavesEverythingAsItWas) {
     const CliResult result =
         RunCli({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"}, "n\ny\n");
     EXPECT_EQ(result.m_nExit, 1);
-    EXPECT_EQ(result.m_strErr,
-              OverwritePiece(piece1) + kYesNoPrompt + "n\n" + kStopQuestion + kYesNoPrompt + "y\n");
+    EXPECT_EQ(result.m_strErr, OverwritePiece(piece1) + kOverwritePrompt + "n\n" + kStopQuestion +
+                                   kYesNoPrompt + "y\n");
     EXPECT_EQ(ReadFileBytes(piece1), "old piece");
     EXPECT_FALSE(Exists(dir / "pieces/data002.VRN"));
     EXPECT_FALSE(Exists(dir / "pieces/Merge.bat"));
@@ -144,7 +144,7 @@ TEST(CliJob, NoToReplacingTheRebuiltFileStopsTheMergeAtOnce) {
     WriteFileBytes(dir / "out/data.bin", "keep me");
     const CliResult result = RunCli({"merge", dir / "pieces/data001.VRN", dir / "out"}, "n\n");
     EXPECT_EQ(result.m_nExit, 1);
-    EXPECT_EQ(result.m_strErr, OverwritePiece(dir / "out/data.bin") + kYesNoPrompt + "n\n");
+    EXPECT_EQ(result.m_strErr, OverwritePiece(dir / "out/data.bin") + kOverwritePrompt + "n\n");
     EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), "keep me");
 }
 
@@ -227,12 +227,12 @@ TEST(CliJob, BatchFileJoinIsCreatedInTheFolderAndReplacedOnlyWhenAllowed) {
     const std::string question = Box("確認", batch + " は既に存在します。\n上書きしますか？");
     const CliResult kept = RunCli(args, "y\ny\nn\n", inDir);
     EXPECT_EQ(kept.m_nExit, 0) << kept.m_strErr;
-    EXPECT_EQ(kept.m_strErr, OverwritePiece("pieces/data001.VRN") + kYesNoPrompt + "y\n" +
-                                 OverwritePiece("pieces/data002.VRN") + kYesNoPrompt + "y\n" +
-                                 question + kYesNoPrompt + "n\n" + kSplitDone);
+    EXPECT_EQ(kept.m_strErr, OverwritePiece("pieces/data001.VRN") + kOverwritePrompt + "y\n" +
+                                 OverwritePiece("pieces/data002.VRN") + kOverwritePrompt + "y\n" +
+                                 question + kOverwritePrompt + "n\n" + kSplitDone);
     EXPECT_EQ(ReadFileBytes(batch), "mine");
 
-    const CliResult replaced = RunCli(args, "\n\ny\n", inDir);
+    const CliResult replaced = RunCli(args, "y\ny\ny\n", inDir);
     EXPECT_EQ(replaced.m_nExit, 0) << replaced.m_strErr;
     EXPECT_EQ(CountOf(replaced.m_strErr, question), 1u);
     // Written anew (its access time line may differ: the split has just read the source).

@@ -58,17 +58,29 @@ INSTANTIATE_TEST_SUITE_P(Flags, CliAnswerOnFullOutput,
                                          std::vector<std::string>{"-h"},
                                          std::vector<std::string>{"merge", "--help"}));
 
-class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
+struct UsageErrorCase {
+    std::vector<std::string> m_args;
+    const char* m_szProblem;  // the first line, after "vrn-cli: "
+    friend void PrintTo(const UsageErrorCase& c, std::ostream* os) {
+        for (const std::string& arg : c.m_args) {
+            *os << "[" << arg << "]";
+        }
+    }
+};
 
-TEST_P(CliUsageError, ExitsWithTwoAndTouchesNothing) {
+class CliUsageError : public testing::TestWithParam<UsageErrorCase> {};
+
+// One line naming the problem in Japanese, one pointing to the help; no usage text and none of
+// the option library's English.
+TEST_P(CliUsageError, NamesTheProblemOnOneLineExitsWithTwoAndTouchesNothing) {
     TempDir dir;
     WriteFileBytes(dir / "f", PatternBytes(2000000));
     CliOptions options;
     options.m_strWorkDir = dir.Path();
-    const CliResult result = RunCli(GetParam(), "y\ny\ny\n", options);
+    const CliResult result = RunCli(GetParam().m_args, "y\ny\ny\n", options);
     EXPECT_EQ(result.m_nExit, 2);
-    EXPECT_EQ(result.m_strErr.rfind("vrn-cli: ", 0), 0u) << result.m_strErr;
-    EXPECT_NE(result.m_strErr.find("使用方法:"), std::string::npos);
+    EXPECT_EQ(result.m_strErr, std::string("vrn-cli: ") + GetParam().m_szProblem +
+                                   "\n詳しくは vrn-cli --help を参照してください。\n");
     EXPECT_EQ(result.m_strOut, "");
     // No job ran: the folder holds the source alone.
     std::size_t nEntries = 0;
@@ -78,24 +90,44 @@ TEST_P(CliUsageError, ExitsWithTwoAndTouchesNothing) {
     EXPECT_EQ(nEntries, 1u);
 }
 
+using Args = std::vector<std::string>;
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsageError,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"join", "f", "."},
-                    std::vector<std::string>{"split"}, std::vector<std::string>{"split", "f"},
-                    std::vector<std::string>{"split", "f", ".", "extra"},
-                    std::vector<std::string>{"split", "--size", "5", "f", "."},
-                    std::vector<std::string>{"split", "--size", "-1", "f", "."},
-                    std::vector<std::string>{"split", "--size", "x", "f", "."},
-                    std::vector<std::string>{"split", "--size", "9", "f", "."},
-                    std::vector<std::string>{"split", "--naming", "4", "f", "."},
-                    std::vector<std::string>{"split", "--naming", "x", "f", "."},
-                    std::vector<std::string>{"split", "--colour", "f", "."},
-                    std::vector<std::string>{"split", "--no-header", "--batch", "--batch-file", "j",
-                                             "f", "."},
-                    std::vector<std::string>{"split", "--no-header", "--batch-file", "", "f", "."},
-                    std::vector<std::string>{"merge", "f"},
-                    std::vector<std::string>{"merge", "--size", "1", "f", "."},
-                    std::vector<std::string>{"merge", "--batch", "f", "."}));
+    testing::Values(
+        UsageErrorCase{Args{}, "split か merge を指定してください。"},
+        UsageErrorCase{Args{"-q"}, "split か merge を指定してください。"},
+        UsageErrorCase{Args{"join", "f", "."}, "不明なｻﾌﾞｺﾏﾝﾄﾞです: join"},
+        UsageErrorCase{Args{"split"}, "FILE と FOLDER を指定してください。"},
+        UsageErrorCase{Args{"split", "f"}, "FOLDER を指定してください。"},
+        UsageErrorCase{Args{"split", "f", ".", "extra"}, "余分な引数です: extra"},
+        UsageErrorCase{Args{"split", "--size", "5", "f", "."},
+                       "--size には 0 から 4 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--size", "-1", "f", "."},
+                       "--size には 0 から 4 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--size", "x", "f", "."},
+                       "--size には 0 から 4 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--size", "9", "f", "."},
+                       "--size には 0 から 4 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "f", ".", "--size"},
+                       "--size には 0 から 4 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--naming", "4", "f", "."},
+                       "--naming には 0 から 3 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--naming", "x", "f", "."},
+                       "--naming には 0 から 3 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--colour", "f", "."}, "不明なｵﾌﾟｼｮﾝです: --colour"},
+        UsageErrorCase{Args{"split", "-x", "f", "."}, "不明なｵﾌﾟｼｮﾝです: -x"},
+        UsageErrorCase{Args{"split", "--no-header", "--batch", "--batch-file", "j", "f", "."},
+                       "--batch と --batch-file は同時に指定できません。"},
+        UsageErrorCase{Args{"split", "--no-header", "--batch-file", "", "f", "."},
+                       "--batch-file にﾌｧｲﾙ名を指定してください。"},
+        UsageErrorCase{Args{"split", "f", ".", "--batch-file"},
+                       "--batch-file にﾌｧｲﾙ名を指定してください。"},
+        UsageErrorCase{Args{"-y", "split", "-n", "f", "."},
+                       "--yes と --no-clobber は同時に指定できません。"},
+        UsageErrorCase{Args{"merge", "f"}, "FOLDER を指定してください。"},
+        UsageErrorCase{Args{"merge", "--size", "1", "f", "."}, "不明なｵﾌﾟｼｮﾝです: --size"},
+        UsageErrorCase{Args{"merge", "--batch", "f", "."}, "不明なｵﾌﾟｼｮﾝです: --batch"}));
 
 }  // namespace
 }  // namespace vrn::test

@@ -78,6 +78,23 @@ TEST_F(SplitterAppTest, CommandLineValuesLandInTheDialog) {
     EXPECT_TRUE(bOpened);
 }
 
+// As a file manager starts it: the file alone. A piece with a header opens merge mode.
+TEST_F(SplitterAppTest, APieceFromTheFileManagerOpensMergeAndAnyOtherFileSplit) {
+    const std::string piece = m_dir / "setup.001";
+    const std::string other = m_dir / "setup.exe";
+    test::WriteFileBytes(piece, std::string("<VrN>\x01\0\0\0\x01\0\0\0", 13));
+    test::WriteFileBytes(other, "MZ");
+    for (const auto& [file, nCheckedId] :
+         {std::pair{piece, IDC_MAIN_MERGE}, std::pair{other, IDC_MAIN_SPLIT}}) {
+        CSplitterApp app({file}, m_strProfile);
+        EXPECT_TRUE(RunWithMainDialog(app, [&](CMainDlg& dlg) {
+            EXPECT_TRUE(FindControl<QAbstractButton>(&dlg, nCheckedId)->isChecked()) << file;
+            EXPECT_EQ(FindControl<QComboBox>(&dlg, IDC_MAIN_FILE)->currentText().toStdString(),
+                      file);
+        }));
+    }
+}
+
 TEST_F(SplitterAppTest, NoArgumentsOpenSplitWithAutomaticSizeAndEmptyFields) {
     CSplitterApp app({}, m_strProfile);
     EXPECT_TRUE(RunWithMainDialog(app, [](CMainDlg& dlg) {
