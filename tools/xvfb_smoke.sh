@@ -44,7 +44,8 @@ rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
 
 # Captions stand as the dialogs give them, with nothing appended by the window system.
-QT_QPA_PLATFORM=xcb "$vrn" /? &
+# "/?" is quoted: bare, the shell expands it to any one-letter entry of / (a folder /b).
+QT_QPA_PLATFORM=xcb "$vrn" "/?" &
 pid=$!
 titles=""
 for _ in $(seq 1 200); do
