@@ -19,11 +19,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$vrn" --help | grep -q "\[File\] \[Folder\]"
 cat >"$work/session.sh" <<'SESSION'
 set -u
 vrn=$1
+# xwininfo prints window names in the locale's charset and gives up on Japanese ones in the
+# C locale; C.UTF-8 is built into every glibc. The program itself runs in the caller's locale.
 QT_QPA_PLATFORM=xcb VRN_SMOKE_QUIT_MS=5000 "$vrn" &
 pid=$!
 shown=0
 for _ in $(seq 1 200); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Morvella"'; then
+    if LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -q '"Morvella"'; then
         shown=1
         break
     fi
@@ -42,11 +44,12 @@ rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"
 
 # Captions stand as the dialogs give them, with nothing appended by the window system.
-QT_QPA_PLATFORM=xcb "$vrn" /? &
+# "/?" is quoted: bare, the shell expands it to any one-letter entry of / (a folder /b).
+QT_QPA_PLATFORM=xcb "$vrn" "/?" &
 pid=$!
 titles=""
 for _ in $(seq 1 200); do
-    titles=$(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*": ("vrn"' || true)
+    titles=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*": ("vrn"' || true)
     [ -n "$titles" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -85,26 +85,6 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return !key.empty();
 }
 
-// Through File, which opens regular files only: a folder or a FIFO under the name is a profile
-// that cannot be read, never a hang.
-bool ReadText(const std::string& strPath, std::string& text) {
-    File file;
-    if (!file.Open(strPath, File::modeRead)) {
-        return false;
-    }
-    std::string result;
-    try {
-        char chunk[4096];
-        while (const std::size_t n = file.Read(std::as_writable_bytes(std::span(chunk)))) {
-            result.append(chunk, n);
-        }
-    } catch (const FileError&) {
-        return false;
-    }
-    text = std::move(result);
-    return true;
-}
-
 bool WriteTextAtomically(const std::string& strPath, const std::string& text) {
     const std::string strTemp = strPath + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -204,9 +184,63 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
     return out;
 }
 
+// A look at the file, never an open of it.
+std::optional<Profile::Stamp> Profile::StampOf(const std::string& strPath, int fd) {
+    struct stat st {};
+    if ((fd >= 0 ? ::fstat(fd, &st) : ::stat(strPath.c_str(), &st)) != 0) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t kNs = 1000000000;
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_size),
+                 st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+                 st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
+}
+
+// Through File, which opens regular files only: a folder or a FIFO under the name is a profile
+// that cannot be read, never a hang.
+void Profile::Load() const {
+    m_text.clear();
+    m_stamp = StampOf(m_strPath);
+    File file;
+    if (!file.Open(m_strPath, File::modeRead)) {
+        m_content = ::access(m_strPath.c_str(), F_OK) == 0 ? Content::Unreadable : Content::Missing;
+        return;
+    }
+    m_content = Content::Unreadable;
+    std::string text;
+    try {
+        // The size is checked first, so that a huge file is never read at all; the count read
+        // is checked too, for a file that grows meanwhile.
+        if (file.GetLength() > kMaxSize) {
+            return;
+        }
+        char chunk[4096];
+        while (const std::size_t n = file.Read(std::as_writable_bytes(std::span(chunk)))) {
+            text.append(chunk, n);
+            if (static_cast<std::int64_t>(text.size()) > kMaxSize) {
+                return;
+            }
+        }
+    } catch (const FileError&) {
+        return;
+    }
+    m_stamp = StampOf(m_strPath, file.Descriptor());
+    m_text = std::move(text);
+    m_content = Content::Text;
+}
+
+const std::string* Profile::Text() const {
+    if (m_content == Content::NotRead) {
+        Load();
+    }
+    return m_content == Content::Unreadable ? nullptr : &m_text;
+}
+
 int Profile::GetInt(std::string_view section, std::string_view key, int nDefault) const {
-    std::string text, value;
-    if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
+    std::string value;
+    const std::string* pText = Text();
+    if (pText == nullptr || !FindProfileValue(*pText, section, key, value)) {
         return nDefault;
     }
     return LeadingNumber(value);
@@ -214,8 +248,9 @@ int Profile::GetInt(std::string_view section, std::string_view key, int nDefault
 
 std::string Profile::GetString(std::string_view section, std::string_view key,
                                std::string_view strDefault) const {
-    std::string text, value;
-    if (!ReadText(m_strPath, text) || !FindProfileValue(text, section, key, value)) {
+    std::string value;
+    const std::string* pText = Text();
+    if (pText == nullptr || !FindProfileValue(*pText, section, key, value)) {
         return std::string(strDefault);
     }
     return value;
@@ -238,17 +273,28 @@ bool Profile::WriteStrings(std::string_view section,
             return false;  // one value is one line
         }
     }
-    std::string text;
-    if (!ReadText(m_strPath, text) && ::access(m_strPath.c_str(), F_OK) == 0) {
+    // Another instance of the program or an editor may have written the file since it was
+    // read: their lines are kept as a fresh read would keep them.
+    if (m_content == Content::NotRead || StampOf(m_strPath) != m_stamp) {
+        Load();
+    }
+    if (m_content == Content::Unreadable) {
         return false;  // never replace a profile we could not read
+    }
+    std::string text = m_text;
+    for (const auto& [key, value] : values) {
+        text = SetProfileValue(text, section, key, value);
+    }
+    if (m_content == Content::Text && text == m_text) {
+        return true;  // the file already holds these values
+    }
+    if (static_cast<std::int64_t>(text.size()) > kMaxSize) {
+        return false;  // a file the next start would not read
     }
     // The folder may not exist yet on a new account or for a new XDG_CONFIG_HOME; if it cannot
     // be made, the write below fails as silently as any other.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(m_strPath).parent_path(), error);
-    for (const auto& [key, value] : values) {
-        text = SetProfileValue(text, section, key, value);
-    }
     // A profile kept elsewhere behind a link (a dotfiles folder) is replaced where it lies, so
     // the link stays.
     std::string strTarget = m_strPath;
@@ -257,7 +303,13 @@ bool Profile::WriteStrings(std::string_view section,
         pReal) {
         strTarget = pReal.get();
     }
-    return WriteTextAtomically(strTarget, text);
+    if (!WriteTextAtomically(strTarget, text)) {
+        return false;
+    }
+    m_text = std::move(text);
+    m_content = Content::Text;
+    m_stamp = StampOf(m_strPath);
+    return true;
 }
 
 std::string DefaultProfilePath() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/app_options.h"
+#include "support/folder_events.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -161,6 +162,114 @@ TEST(ProfileStore, CreatesTheConfigFolderOfANewAccount) {
     EXPECT_TRUE(profile.WriteInt("Option", "File", 2));
     EXPECT_EQ(profile.GetInt("Option", "File", 0), 2);
 }
+
+// A profile as a long-used program leaves it: the options and two full histories.
+std::string FullProfileText() {
+    std::string text = "[Option]\nFile=2\nHeader=0\nMakeBatch=1\n";
+    for (const char* pszSection : {"File History", "Directory History"}) {
+        text += "[" + std::string(pszSection) + "]\n";
+        for (int i = 0; i < 20; ++i) {
+            text += "Hist" + std::to_string(i) + "=/home/u/entry" + std::to_string(i) + "\n";
+        }
+    }
+    return text;
+}
+
+TEST(ProfileStore, ReadOnceAndReplacedOnlyWhenATextChanges) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(), FullProfileText());
+    test::FolderEvents events(dir.Path());
+    if (!events.Watching()) {
+        GTEST_SKIP() << "no inotify watch on the temporary folder";
+    }
+    // What a start reads: the options and both histories.
+    const AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_nNaming, 2);
+    for (const char* pszSection : {"File History", "Directory History"}) {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(profile.GetString(pszSection, "Hist" + std::to_string(i), ""),
+                      "/home/u/entry" + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(events.Opens("VRN.INI"), 1);
+
+    WriteAppOptions(profile, options);  // the values it holds: the file stays as it is
+    EXPECT_EQ(events.Replacements("VRN.INI"), 0);
+    AppOptions changed = options;
+    changed.m_bHeader = 1;
+    WriteAppOptions(profile, changed);
+    EXPECT_EQ(events.Replacements("VRN.INI"), 1);
+    EXPECT_EQ(events.Opens("VRN.INI"), 1);  // written from memory, not read again
+    EXPECT_EQ(ReadAppOptions(profile).m_bHeader, 1);
+}
+
+// Another instance of the program, or the user's editor, writes the file during a run: what it
+// wrote stays, and this run's values are set into it.
+TEST(ProfileStore, WriteKeepsWhatSomeoneElseWroteMeanwhile) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    WriteFileBytes(profile.Path(), "[Option]\nFile=1\n");
+    EXPECT_EQ(profile.GetInt("Option", "File", 0), 1);
+    WriteFileBytes(profile.Path(), "[Option]\nFile=1\n[File History]\nHist0=/other/run\n");
+    ASSERT_TRUE(profile.WriteInt("Option", "File", 3));
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Option]\nFile=3\n[File History]\nHist0=/other/run\n");
+    EXPECT_EQ(profile.GetString("File History", "Hist0", ""), "/other/run");
+}
+
+// A profile is read up to 1 MiB; a larger one is no profile of ours: defaults, and it is never
+// replaced. A sparse file of 100 MiB stands for a runaway one; it must not even be read.
+struct ProfileSizeCase {
+    const char* pszName;
+    std::int64_t nSize;
+    bool bReadable;
+};
+
+class ProfileSizeTest : public ::testing::TestWithParam<ProfileSizeCase> {};
+
+TEST_P(ProfileSizeTest, LargerThanTheLimitIsUnreadableAndKept) {
+    const ProfileSizeCase& param = GetParam();
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    const std::string head = "[Option]\nFile=2\nHeader=0\n; ";
+    std::string text = head;
+    if (param.nSize <= 2 * Profile::kMaxSize) {
+        text += std::string(static_cast<std::size_t>(param.nSize) - head.size() - 1, 'x') + "\n";
+    }
+    WriteFileBytes(profile.Path(), text);
+    ASSERT_EQ(::truncate(profile.Path().c_str(), param.nSize), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(profile.Path().c_str(), &before), 0);
+
+    const AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_nNaming, param.bReadable ? 2 : 0);
+    EXPECT_EQ(options.m_bHeader, param.bReadable ? 0 : 1);
+    // A write that would carry the file over the limit is refused like one into a huge file.
+    EXPECT_FALSE(profile.WriteString("File History", "Hist0", "/home/u/a.dat"));
+    EXPECT_EQ(profile.WriteInt("Option", "File", 3), param.bReadable);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(profile.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, param.nSize);
+    if (param.bReadable) {
+        EXPECT_EQ(profile.GetInt("Option", "File", 0), 3);
+        return;
+    }
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    if (param.nSize <= 2 * Profile::kMaxSize) {
+        EXPECT_TRUE(ReadFileBytes(profile.Path()) == text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ProfileSizeTest,
+    ::testing::Values(ProfileSizeCase{"AtTheLimit", Profile::kMaxSize, true},
+                      ProfileSizeCase{"OneByteOver", Profile::kMaxSize + 1, false},
+                      ProfileSizeCase{"Runaway", std::int64_t{100} << 20, false}),
+    [](const ::testing::TestParamInfo<ProfileSizeCase>& info) { return info.param.pszName; });
 
 TEST(ProfileStore, DefaultPathFollowsXdgConfigHome) {
     const char* pszOld = std::getenv("XDG_CONFIG_HOME");

@@ -12,6 +12,7 @@
 
 #include "gui_test_support.h"
 #include "res/dialog_templates.h"
+#include "support/folder_events.h"
 #include "support/temp_dir.h"
 #include "ui/dialog_builder.h"
 #include "ui/main_dlg.h"
@@ -224,6 +225,47 @@ TEST_F(SplitterAppTest, NamingOutOfRangeShowsNoButtonAndIsKept) {
     EXPECT_EQ(nChecked, -1);
     EXPECT_EQ(app.m_options.m_nNaming, 7);
     EXPECT_EQ(app.GetProfile().GetInt("Option", "File", -1), 7);
+}
+
+// A start reads the profile once, however many keys it takes from it, and the end replaces it
+// once for each list or option set that changed.
+TEST_F(SplitterAppTest, StartReadsTheProfileOnceAndTheEndWritesOnlyWhatChanged) {
+    std::string text = "[Option]\nFile=2\nHeader=0\nMakeBatch=1\n";
+    for (const char* pszSection : {"File History", "Directory History"}) {
+        text += "[" + std::string(pszSection) + "]\n";
+        for (int i = 0; i < 20; ++i) {
+            text += "Hist" + std::to_string(i) + "=/home/u/entry" + std::to_string(i) + "\n";
+        }
+    }
+    test::WriteFileBytes(m_strProfile, text);
+    test::FolderEvents events(m_dir.Path());
+    if (!events.Watching()) {
+        GTEST_SKIP() << "no inotify watch on the temporary folder";
+    }
+    CSplitterApp app({}, m_strProfile);
+    EXPECT_TRUE(RunWithMainDialog(app, [](CMainDlg& dlg) {
+        EXPECT_EQ(FindControl<QComboBox>(&dlg, IDC_MAIN_FOLDER)->count(), 20);
+        dlg.m_fileHistory.AddToHistory("/home/u/new.dat");
+    }));
+    EXPECT_EQ(events.Opens("VRN.INI"), 1);
+    EXPECT_EQ(events.Replacements("VRN.INI"), 1);  // the file history only
+    EXPECT_EQ(app.GetProfile().GetString("File History", "Hist0", ""), "/home/u/new.dat");
+    EXPECT_EQ(app.GetProfile().GetString("Directory History", "Hist19", ""), "/home/u/entry19");
+}
+
+// A profile far larger than any the program writes is not read, and the end leaves it alone.
+TEST_F(SplitterAppTest, HugeProfileGivesDefaultsAndIsNeverReplaced) {
+    std::string text = kProfileText;
+    text += "; " + std::string(static_cast<std::size_t>(Profile::kMaxSize), 'x') + "\n";
+    test::WriteFileBytes(m_strProfile, text);
+    CSplitterApp app({}, m_strProfile);
+    EXPECT_TRUE(RunWithMainDialog(app, [](CMainDlg& dlg) {
+        EXPECT_EQ(FindControl<QComboBox>(&dlg, IDC_MAIN_FILE)->count(), 0);
+        dlg.m_fileHistory.AddToHistory("/home/u/big.dat");
+    }));
+    EXPECT_EQ(app.m_options.m_nNaming, 0);
+    EXPECT_EQ(app.m_options.m_bHeader, 1);
+    EXPECT_TRUE(test::ReadFileBytes(m_strProfile) == text);
 }
 
 // Profiles the program can neither read nor write: the defaults, and a silent end.
