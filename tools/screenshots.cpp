@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/engine_messages.h"
+#include "engine/engine_messages.h"
 #include "platform/profile.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"

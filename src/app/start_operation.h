@@ -7,15 +7,11 @@
 
 namespace vrn {
 
-// Whether the file is a regular file that begins with the piece magic "<VrN>". Never waits:
-// a FIFO or a device under that name is not read.
-bool StartsWithPieceMagic(const std::string& strPath);
-
 // A file manager starts the program with the file alone: a piece with a header opens in merge
 // mode (it is the first piece to merge from), any other file in split mode. A switch /S or /M
 // on the command line keeps its meaning.
 using PieceTest = std::function<bool(const std::string&)>;
 void ChooseStartOperation(CSplitterCommandLineInfo& info,
-                          const PieceTest& isPiece = StartsWithPieceMagic);
+                          const PieceTest& isPiece);
 
 }  // namespace vrn

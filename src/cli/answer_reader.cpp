@@ -6,7 +6,7 @@
 #include "cli/interrupt_request.h"
 #include "cli/line_reader.h"
 #include "cli/terminal_output.h"
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 namespace vrn::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "app/engine_host.h"
+#include "engine/engine_host.h"
 #include "cli/answer_reader.h"
 #include "cli/command_options.h"
 #include "cli/line_reader.h"

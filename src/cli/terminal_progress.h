@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/interrupt_request.h"
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 namespace vrn::cli {
 

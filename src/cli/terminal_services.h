@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 namespace vrn::cli {
 

@@ -1,11 +1,12 @@
 #include "merge/merge_checks.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "app/engine_files.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -55,6 +56,17 @@ bool FoundPieceIs(const FileIdentity& target, const PieceHeader& description,
         }
     }
     return false;
+}
+
+std::optional<std::string> ResolvedPath(const std::string& strPath) {
+    const std::string strFolder = ExtractPathPart(strPath, PART_DRIVE | PART_DIR);
+    const std::string strName = ExtractPathPart(strPath, PART_FNAME | PART_EXT);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(strFolder.empty() ? "." : strFolder.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return JoinPath(resolved.get(), strName);
 }
 
 }  // namespace
@@ -124,6 +136,16 @@ bool TargetIsMergeInput(const std::string& strTarget, const PieceHeader& descrip
     }
     const std::optional<FileIdentity> target = IdentityOf(strTarget);
     return target && FoundPieceIs(*target, description, strPieceFolder, nPieces);
+}
+
+bool SameFile(const std::string& strFirst, const std::string& strSecond) {
+    const std::optional<FileIdentity> first = IdentityOf(strFirst);
+    const std::optional<FileIdentity> second = IdentityOf(strSecond);
+    if (first && second) {
+        return *first == *second;
+    }
+    const std::optional<std::string> firstPath = ResolvedPath(strFirst);
+    return firstPath && firstPath == ResolvedPath(strSecond);
 }
 
 }  // namespace vrn

@@ -7,6 +7,10 @@ namespace vrn {
 
 class PieceHeader;
 
+// TRUE when two paths name one file: the same device and inode where both exist, else the same
+// resolved folder and name (a file still on another medium, or not yet created).
+bool SameFile(const std::string& strFirst, const std::string& strSecond);
+
 // The number of the piece whose file name under the description's naming scheme is strName
 // (scheme 3: piece 1, every piece bearing the same name; scheme 2: data.002 for a file called
 // data.002), or 0 when no piece bears it.

@@ -1,6 +1,8 @@
 #include "pieces/piece_header.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -221,6 +223,12 @@ std::string PieceHeader::MakePieceName(const std::string& strFolder) const {
             return {};
     }
     return JoinPath(strFolder, strPiece);
+}
+
+std::int32_t ClampToInt32(std::int64_t nValue) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(nValue, kMin, kMax));
 }
 
 }  // namespace vrn

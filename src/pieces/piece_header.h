@@ -65,4 +65,7 @@ enum class HeaderNameFault {
 // reader takes a header whose name fails it for a damaged one.
 HeaderNameFault CheckHeaderName(std::string_view name);
 
+// A 64-bit time or size in the 32-bit field of a piece header, clamped to its range.
+std::int32_t ClampToInt32(std::int64_t nValue);
+
 }  // namespace vrn

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <string>
 
 #include "platform/file_error.h"
 
@@ -213,6 +214,44 @@ void File::Abort() noexcept {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+void RemoveFile(const std::string& strPath) {
+    if (::unlink(strPath.c_str()) != 0) {
+        throw FileError(errno, strPath);
+    }
+}
+
+void LeaveFile(File& file) noexcept {
+    if (!file.IsOpen()) {
+        return;
+    }
+    try {
+        file.Flush();
+    } catch (const FileError&) {
+    }
+    file.Abort();
+}
+
+bool NothingAt(const std::string& strPath) {
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) noexcept {
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileIdentity{st.st_dev, st.st_ino} == identity) {
+        ::unlink(strPath.c_str());
+    }
+}
+
+bool FolderIsMissing(const std::string& strFolder) {
+    struct stat st {};
+    if (::stat(strFolder.empty() ? "." : strFolder.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;
+    }
+    return !S_ISDIR(st.st_mode);
 }
 
 }  // namespace vrn

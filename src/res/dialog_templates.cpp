@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/window_services.h"
+#include "platform/message_box_codes.h"
 
 namespace vrn {
 namespace {

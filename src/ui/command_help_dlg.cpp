@@ -1,6 +1,6 @@
 #include "ui/command_help_dlg.h"
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "res/dialog_templates.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_builder.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "ui/app_icon.h"
 #include "ui/mnemonic_click.h"
 

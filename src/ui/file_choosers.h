@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "ui/test_hooks.h"
 
 namespace vrn::ui {

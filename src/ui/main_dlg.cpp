@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <new>
 
-#include "app/engine_messages.h"
+#include "engine/engine_messages.h"
 #include "platform/file_error.h"
 #include "res/dialog_templates.h"
 #include "res/string_table.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/app_options.h"
-#include "app/engine_host.h"
-#include "platform/window_services.h"
+#include "engine/engine_host.h"
+#include "engine/window_services.h"
 #include "ui/history_combo_box.h"
 #include "ui/progress_dlg.h"
 

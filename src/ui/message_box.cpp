@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <vector>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "ui/test_hooks.h"
 
 namespace vrn::ui {

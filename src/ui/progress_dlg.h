@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <string>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 class QCloseEvent;
 class QLabel;

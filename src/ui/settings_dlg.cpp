@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
 

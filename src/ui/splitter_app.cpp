@@ -3,7 +3,8 @@
 #include <QTimer>
 
 #include "app/start_operation.h"
-#include "platform/window_services.h"
+#include "pieces/piece_magic.h"
+#include "engine/window_services.h"
 #include "ui/command_help_dlg.h"
 #include "ui/main_dlg.h"
 
@@ -19,7 +20,7 @@ int CSplitterApp::Run() {
 
 bool CSplitterApp::InitInstance() {
     ParseCommandLine(m_args, m_cmdInfo);
-    ChooseStartOperation(m_cmdInfo);
+    ChooseStartOperation(m_cmdInfo, StartsWithPieceMagic);
 
     if (m_cmdInfo.m_bHelp) {
         CCommandHelpDlg help;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 // Next-answer hooks in front of the program's modal windows, so that tests drive the dialogs
 // without ever waiting on a window. Each slot answers the next window of its kind once and is

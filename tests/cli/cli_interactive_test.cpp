@@ -181,8 +181,8 @@ TEST_P(CliInterrupt, CtrlCDuringAJobAsksWhetherToStop) {
 INSTANTIATE_TEST_SUITE_P(Answers, CliInterrupt,
                          testing::Values(InterruptCase{"Stop", "y", 1},
                                          InterruptCase{"GoOn", "n", 0}),
-                         [](const testing::TestParamInfo<InterruptCase>& info) {
-                             return info.param.m_szName;
+                         [](const testing::TestParamInfo<InterruptCase>& testInfo) {
+                             return testInfo.param.m_szName;
                          });
 
 TEST(CliInterrupt, CtrlCAtAQuestionDuringAJobTakesTheAnswerThatStops) {

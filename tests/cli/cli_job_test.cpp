@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   3145728,
                                   "",
                                   false}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.m_szName; });
+    [](const testing::TestParamInfo<RoundTripCase>& testInfo) { return testInfo.param.m_szName; });
 
 // Three pieces with headers of dir/src/data.bin in dir/pieces.
 std::string SplitThree(const TempDir& dir) {
@@ -180,8 +180,8 @@ TEST_P(CliEndOfInput, AMissingPieceStopsTheMergeInsteadOfAskingForever) {
 INSTANTIATE_TEST_SUITE_P(Inputs, CliEndOfInput,
                          testing::Values(EndOfInputCase{"EmptyPipe", false},
                                          EndOfInputCase{"NoDescriptor", true}),
-                         [](const testing::TestParamInfo<EndOfInputCase>& info) {
-                             return info.param.m_szName;
+                         [](const testing::TestParamInfo<EndOfInputCase>& testInfo) {
+                             return testInfo.param.m_szName;
                          });
 
 TEST(CliJob, AnswersOutsideTheChoicesAskAgainAndAnEmptyLineTakesTheFirstButton) {

@@ -64,8 +64,8 @@ TEST_P(CliQuiet, ShowsNoInformationAndNoStatusLine) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CliQuiet,
                          testing::Values(QuietCase{"Pipe", false}, QuietCase{"Terminal", true}),
-                         [](const testing::TestParamInfo<QuietCase>& info) {
-                             return info.param.m_szName;
+                         [](const testing::TestParamInfo<QuietCase>& testInfo) {
+                             return testInfo.param.m_szName;
                          });
 
 TEST(CliQuiet, StillAsksQuestionsAndShowsErrors) {
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    kOverwritePrompt + "\n" + kSplitDone;
                         },
                         0}),
-    [](const testing::TestParamInfo<EmptyAnswerCase>& info) { return info.param.m_szName; });
+    [](const testing::TestParamInfo<EmptyAnswerCase>& testInfo) { return testInfo.param.m_szName; });
 
 }  // namespace
 }  // namespace vrn::test

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gui_test_support.h"
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "res/dialog_templates.h"
 
 namespace vrn::ui {

@@ -27,7 +27,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/engine_messages.h"
+#include "engine/engine_messages.h"
 #include "gui_test_support.h"
 #include "platform/profile.h"
 #include "res/dialog_templates.h"
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyFieldCase{"MergeBothEmpty", 1, "", "", "結合する第１ファイルを入力してください。"},
         EmptyFieldCase{"SplitNoDestination", 0, "/tmp/a.dat", "", "分割先を入力してください。"},
         EmptyFieldCase{"MergeNoDestination", 1, "/tmp/a.001", "", "結合先を入力してください。"}),
-    [](const auto& info) { return std::string(info.param.m_pszName); });
+    [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
 TEST_F(MainDlgTest, EnterPressesStart) {
     Open();
@@ -591,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MainDlgLeaveBoxTest,
                                            LeaveCase{"MergeKey", LeaveBy::MergeKey},
                                            LeaveCase{"SettingsKey", LeaveBy::SettingsKey},
                                            LeaveCase{"SettingsClick", LeaveBy::SettingsClick}),
-                         [](const auto& info) { return std::string(info.param.m_pszName); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
 
 // Keys typed quickly after Alt+M, with no pause: Tab already finds the merge mode (the size
 // list disabled) and leads to the source box, where the text lands; nothing changes later.

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "gui_test_support.h"
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/command_help_dlg.h"

@@ -150,8 +150,8 @@ TEST_P(SplitterAppHelpTest, EndingFromTheHelpLeavesTheProfileByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Exits, SplitterAppHelpTest,
                          ::testing::Values(HelpExit::ExitButton, HelpExit::Escape,
                                            HelpExit::CloseBox),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& testInfo) {
+                             switch (testInfo.param) {
                                  case HelpExit::ExitButton:
                                      return std::string("ExitButton");
                                  case HelpExit::Escape:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window_services.h"
+#include "engine/window_services.h"
 
 // The texts of the engines' message boxes as the user must see them, written out here on their
 // own so that a wrong text in the program fails the tests; and the sizes of the usual example.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/app_options.h"
-#include "app/engine_host.h"
-#include "platform/window_services.h"
+#include "engine/engine_host.h"
+#include "engine/window_services.h"
 
 namespace vrn::test {
 

@@ -1,0 +1,42 @@
+#include "engine/engine_host.h"
+
+#include "engine/engine_messages.h"
+#include "platform/file_error.h"
+
+namespace vrn {
+
+CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
+    : m_services(services), m_options(options), m_progressDlg(progress) {}
+
+int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
+                            unsigned nStyle) {
+    if ((nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND) {
+        m_result.m_bErrorShown = true;
+    }
+    return m_services.MessageBox(strText, strCaption, nStyle);
+}
+
+CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
+                                              const std::string& strCaption, unsigned nStyle) {
+    const int nAnswer = MessageBox(strText, strCaption, nStyle);
+    if (nAnswer == IDOK || nAnswer == IDRETRY) {
+        return Reply::Go;
+    }
+    return ConfirmAbort() ? Reply::Stop : Reply::Repeat;
+}
+
+bool CEngineHost::AskOverwrite(const std::string& strPath) {
+    return MessageBox(OverwriteQuestionText(strPath), kCaptionConfirm,
+                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CEngineHost::ShowError(const std::string& strText) {
+    MessageBox(strText, kCaptionError, MB_OK | MB_ICONHAND);
+}
+
+void CEngineHost::ReportFileError(const FileError& error) {
+    m_progressDlg.DestroyWindow();
+    ShowError(FileErrorText(error));
+}
+
+}  // namespace vrn

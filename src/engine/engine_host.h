@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/app_options.h"
+#include "engine/progress_tally.h"
+#include "engine/window_services.h"
+
+namespace vrn {
+
+class File;
+class FileError;
+class PieceHeader;
+
+// How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
+// files allow it, or always through its buffer (the path taken when the kernel refuses).
+enum class CopyMethod {
+    Kernel,
+    Buffered,
+};
+
+// What a job came to, kept as a value for front ends that report it (an exit status), so that
+// nobody has to read the texts of message boxes.
+enum class JobOutcome {
+    Failed,     // an error ended it, or it has not run to an end
+    Stopped,    // the user chose to stop
+    Completed,  // the completion message was shown
+};
+
+struct JobResult {
+    JobOutcome m_outcome = JobOutcome::Failed;
+    // An error box with OK alone was shown on the way, even if the job then completed (a batch
+    // file that could not be written after a split that succeeded).
+    bool m_bErrorShown = false;
+};
+
+// The job members and engine operations of the main window, free of any toolkit. The desktop
+// main dialog, the terminal front end and the tests derive from it (or own one) and supply the
+// window services. Every engine reports to the user through message boxes owned by the main
+// window and returns nothing.
+class CEngineHost {
+  public:
+    // Only stores the references: a main window may pass itself and its members before they
+    // are constructed.
+    CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options);
+    virtual ~CEngineHost() = default;
+    CEngineHost(const CEngineHost&) = delete;
+    CEngineHost& operator=(const CEngineHost&) = delete;
+
+    // The job members.
+    int m_nOperation = 0;     // 0 split, 1 merge, -1 none
+    int m_nSize = 0;          // size preset index 0-4, -1 none
+    std::string m_strFile;    // file to split, first piece or merge batch file
+    std::string m_strFolder;  // destination folder as typed
+
+    // The Start button: checks the fields and runs the engine the job asks for.
+    void OnStart();
+    void SplitFile();
+    void MergeFromHeader();
+    void MergeFromBatch(std::span<const PieceHeader> headers);
+
+    // Copies at most nCount bytes in chunks of a fifth of the count, advancing the progress bar
+    // and collecting Cancel between chunks. The count copied, or -1 when the job must stop.
+    int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale);
+    // As CopyChunks, but a target that meets a full medium (no space left, or a file larger than
+    // the medium's file system takes) ends the copy without a message instead of failing it:
+    // bMediumFull is set, the count is what the target really holds of this call, and the
+    // source stands just past those bytes, whatever part of a chunk was read or written.
+    int CopyChunksToMedium(File& source, File& target, std::int32_t nCount, double dScale,
+                           bool& bMediumFull);
+    // "中断してよろしいですか？": TRUE for Yes.
+    bool ConfirmAbort();
+    void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
+
+    // Shows the box through the window services; an error with OK alone is noted in the result.
+    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    const AppOptions& Options() const { return m_options; }
+    // What the last job (OnStart, or an engine called on its own) came to.
+    const JobResult& Result() const { return m_result; }
+    // Per host, for tests and comparisons; the default is the kernel path.
+    void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
+
+  protected:
+    // The desktop dialog copies its controls into the job members here (TRUE) or back (FALSE).
+    virtual void UpdateData(bool /*bSaveAndValidate*/) {}
+
+    WindowServices& m_services;
+    AppOptions& m_options;
+    ProgressWindow& m_progressDlg;
+
+  private:
+    // What a repairable question leads to: go on (OK, Retry), repeat the current step (Cancel,
+    // then No to ConfirmAbort) or stop (Cancel, then Yes).
+    enum class Reply {
+        Go,
+        Repeat,
+        Stop,
+    };
+    // A message whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
+    Reply AskRepairable(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
+    bool AskOverwrite(const std::string& strPath);
+    // An error that the engine cannot go on from, naming the path and the system's text; the
+    // progress window is closed.
+    void ReportFileError(const FileError& error);
+    // A message box of caption "ｴﾗｰ" with OK and the stop icon.
+    void ShowError(const std::string& strText);
+
+    // The engines' bodies; SplitFile and MergeFromHeader report the file errors that leave them.
+    void SplitFileSteps(File& source, File& piece);
+    void MergeFromHeaderSteps(File& target, File& piece);
+    // The merge branch of OnStart: a merge batch file of ours or a first piece.
+    void StartMerge();
+
+    // The merges' shared steps. Before the pieces: the free space, the destination's path, the
+    // check that it is none of the files the merge reads (up to nPieces pieces, 0: no limit),
+    // the overwrite question and the open. FALSE when the merge stops there.
+    bool OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
+                         std::size_t nPieces, File& target, std::string& strTarget);
+    enum class Lookup {
+        Found,   // the piece is open and nPieceSize holds its size
+        Repeat,  // ask again for the same piece
+        Stop,
+    };
+    // One attempt at a piece: the status line, the medium question while it is missing, the
+    // size limit and the open.
+    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int32_t nRemaining,
+                     const File& target, File& piece, std::int32_t& nPieceSize);
+    // After the last piece: puts the file on its device, closes it, checks its size against the
+    // description, restores the times and attribute and reports.
+    void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
+                     std::int64_t nCopied);
+
+    // Both copies; pbMediumFull is null where a full medium is a copy error.
+    int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
+                   bool* pbMediumFull);
+
+    CopyMethod m_copyMethod = CopyMethod::Kernel;
+    // The bytes the running job has copied, which the copier turns into the bar's position;
+    // restarted where an engine sets the bar to 0.
+    ProgressTally m_progressTally;
+    JobResult m_result;
+};
+
+}  // namespace vrn

@@ -1,0 +1,98 @@
+#include <new>
+#include <vector>
+
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "merge/merge_batch_reader.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+
+namespace vrn {
+
+namespace {
+
+// The marker line that makes a ".bat" file a merge batch file of this program.
+constexpr const char* kBatchMarker = "rem Morvella";
+
+bool IsBatchExtension(const std::string& strExt) {
+    constexpr std::string_view kBat = ".bat";
+    if (strExt.size() != kBat.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kBat.size(); ++i) {
+        const char c = strExt[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kBat[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void CEngineHost::OnStart() {
+    m_result = {};
+    UpdateData(true);
+    const bool bSplit = m_nOperation == 0;
+    if (m_strFile.empty()) {
+        ShowError(std::string(bSplit ? "分割するファイル" : "結合する第１ファイル") +
+                  "を入力してください。");
+        return;
+    }
+    if (m_strFolder.empty()) {
+        ShowError(std::string(bSplit ? "分割先" : "結合先") + "を入力してください。");
+        return;
+    }
+    if (m_nOperation == 0) {
+        SplitFile();
+    } else if (m_nOperation == 1) {
+        StartMerge();
+    } else {
+        ShowError("動作の項目値が異常です。");
+    }
+    m_progressDlg.DestroyWindow();
+}
+
+void CEngineHost::StartMerge() {
+    if (!IsBatchExtension(ExtractPathPart(m_strFile, PART_EXT))) {
+        MergeFromHeader();
+        return;
+    }
+    File batch;
+    if (!batch.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
+        ShowError(kTextOpenFailed);
+        return;
+    }
+    bool bMarked = false;
+    try {
+        TextLineReader reader(batch);
+        std::string strLine;
+        reader.ReadString(strLine);  // the first line is not examined
+        reader.ReadString(strLine);
+        bMarked = strLine == kBatchMarker;
+        if (bMarked) {
+            const std::vector<PieceHeader> headers = ReadMergeBatch(reader);
+            batch.Close();
+            MergeFromBatch(headers);
+        }
+    } catch (const MergeBatchError&) {
+        ShowError(kTextMergeInfoFailed);
+        return;
+    } catch (const FileError&) {
+        ShowError(kTextMergeInfoFailed);
+        return;
+    } catch (const std::bad_alloc&) {
+        ShowError(kTextMergeInfoFailed);
+        return;
+    }
+    if (!bMarked) {
+        // Not a batch file of ours: the header-driven merge says that it is no first piece.
+        batch.Abort();
+        MergeFromHeader();
+    }
+}
+
+}  // namespace vrn

@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "merge/merge_batch_text.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/current_dir.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+
+namespace vrn {
+
+namespace {
+
+// Makes a folder current for the life of the object and gives the former one back on every way
+// out; does nothing when either directory cannot be had.
+class CurrentDirScope {
+  public:
+    explicit CurrentDirScope(const std::string& strFolder) {
+        m_former = GetCurrentDir();
+        m_bChanged = m_former && SetCurrentDir(strFolder);
+    }
+    ~CurrentDirScope() {
+        if (m_bChanged) {
+            SetCurrentDir(*m_former);
+        }
+    }
+    CurrentDirScope(const CurrentDirScope&) = delete;
+    CurrentDirScope& operator=(const CurrentDirScope&) = delete;
+
+    const std::optional<std::string>& Former() const { return m_former; }
+
+  private:
+    std::optional<std::string> m_former;
+    bool m_bChanged = false;
+};
+
+std::string RefusalText(const std::string& strWhat, const std::string& strName,
+                        BatchNameFault fault) {
+    const char* pszWhy = fault == BatchNameFault::NotShiftJis
+                             ? "\nにはShift_JISで表せない文字が含まれているため、"
+                             : "\nにはバッチファイルに書き込めない文字が含まれているため、";
+    return strWhat + "\n" + strName + pszWhy + "バッチファイルを作成できません。";
+}
+
+}  // namespace
+
+void CEngineHost::WriteMergeBatch(const PieceHeader& header,
+                                  const std::vector<std::string>& pieceNames) {
+    if (pieceNames.empty()) {
+        return;
+    }
+    // Refused before the chooser opens, so that nothing is created for a name the script
+    // could not carry.
+    const std::string strSource = header.GetSourceName();
+    if (const BatchNameFault fault = CheckBatchName(strSource); fault != BatchNameFault::None) {
+        ShowError(RefusalText("ファイル名", strSource, fault));
+        return;
+    }
+    for (const std::string& strPiece : pieceNames) {
+        if (const BatchNameFault fault = CheckBatchName(strPiece); fault != BatchNameFault::None) {
+            ShowError(RefusalText("ファイル名", strPiece, fault));
+            return;
+        }
+    }
+
+    // The chooser asks before it replaces a file, but the file that was split and the pieces just
+    // written are never given up for the batch file. Found before the current directory changes,
+    // while relative paths still mean what the user typed.
+    std::vector<FileIdentity> keep;
+    if (const auto id = IdentityOf(m_strFile)) {
+        keep.push_back(*id);
+    }
+    for (const std::string& strPiece : pieceNames) {
+        if (const auto id = IdentityOf(JoinPath(m_strFolder, strPiece))) {
+            keep.push_back(*id);
+        }
+    }
+
+    CurrentDirScope folderScope(m_strFolder);
+    SaveFileRequest request;
+    // A folder typed as a relative path stays relative to where the user was.
+    request.m_strFolder = !m_strFolder.empty() && m_strFolder.front() != '/' && folderScope.Former()
+                              ? JoinPath(*folderScope.Former(), m_strFolder)
+                              : m_strFolder;
+    request.m_strFileName = "Merge.bat";
+    request.m_strDefaultExt = "bat";
+    request.m_filters = {{"ﾊﾞｯﾁﾌｧｲﾙ (*.bat)", "*.bat"}, {"すべてのﾌｧｲﾙ (*.*)", "*.*"}};
+    const std::optional<SaveFileChoice> choice = m_services.ChooseSaveFile(request);
+    if (!choice) {
+        return;
+    }
+    const std::string strBatchName =
+        choice->m_strFileName.empty()
+            ? ExtractPathPart(choice->m_strPathName, PART_FNAME | PART_EXT)
+            : choice->m_strFileName;
+    if (const BatchNameFault fault = CheckBatchName(strBatchName); fault != BatchNameFault::None) {
+        ShowError(RefusalText("バッチファイル名", strBatchName, fault));
+        return;
+    }
+
+    if (const auto id = IdentityOf(choice->m_strPathName);
+        id && std::find(keep.begin(), keep.end(), *id) != keep.end()) {
+        ShowError(
+            "ファイル\n" + choice->m_strPathName +
+            "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。");
+        return;
+    }
+
+    // The chooser sees no file under a link that points nowhere, so nobody was asked.
+    if (IsDanglingLink(choice->m_strPathName)) {
+        ShowError(DanglingLinkText(choice->m_strPathName));
+        return;
+    }
+
+    std::optional<std::string> text;
+    try {
+        text = MakeMergeBatchText(header, pieceNames, strBatchName);
+    } catch (const std::bad_alloc&) {
+        ShowError(kTextNoMemory);
+        return;
+    }
+    if (!text) {
+        // Every name was checked above; only a failing conversion can bring us here.
+        ShowError("バッチファイルの生成に失敗しました。");
+        return;
+    }
+
+    // A script cut short must not pass for a merge batch file: one this job created is taken
+    // away again. A file that was there before is left as far as it got.
+    const bool bCreated = NothingAt(choice->m_strPathName);
+    File file;
+    if (!file.Open(choice->m_strPathName,
+                   File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
+        ShowError(kTextOpenFailed);
+        return;
+    }
+    std::optional<FileIdentity> created;
+    try {
+        if (bCreated) {
+            created = file.Identity();
+        }
+        file.Write(text->data(), text->size());
+        // The user may take the medium out right after the split.
+        file.Flush();
+        file.Close();
+    } catch (const FileError&) {
+        file.Abort();
+        if (created) {
+            RemoveIfSameFile(choice->m_strPathName, *created);
+        }
+        ShowError("バッチファイルの生成に失敗しました。");
+    }
+}
+
+}  // namespace vrn

@@ -1,0 +1,68 @@
+#include "platform/file.h"
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "pieces/naming_scheme.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+
+namespace vrn {
+
+// File errors and running out of memory leave this engine; the job launcher reports them.
+void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
+    // No description without a first element; a scheme outside 0-3 or a name that is not a
+    // plain file name cannot name the pieces or the destination.
+    if (headers.empty() || headers[0].m_nScheme < static_cast<int>(NamingScheme::NumberedVrn) ||
+        headers[0].m_nScheme > static_cast<int>(NamingScheme::Unchanged) ||
+        !IsPlainFileName(headers[0].m_strName) || headers[0].m_size < 0) {
+        ShowError(kTextMergeInfoFailed);
+        return;
+    }
+    const PieceHeader& description = headers[0];
+    const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
+    File target;
+    // Whichever way the merge stops, also by an exception, the file stays as far as it got,
+    // put on its device.
+    const struct LeaveOnExit {
+        File& file;
+        ~LeaveOnExit() { LeaveFile(file); }
+    } leave{target};
+    std::string strTarget;
+    if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
+        return;
+    }
+
+    const double dScale = description.m_size * 0.01;
+    m_progressDlg.OpenProgress();
+    m_progressDlg.SetPos(0);
+    m_progressTally.Restart();
+    std::int64_t nCopied = 0;
+    for (std::size_t i = 0; i < headers.size();) {
+        const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
+        File piece;
+        std::int32_t nPieceSize = 0;
+        const Lookup lookup =
+            OpenPiece(strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
+                      target, piece, nPieceSize);
+        if (lookup == Lookup::Stop) {
+            return;
+        }
+        if (lookup == Lookup::Repeat) {
+            continue;
+        }
+        // The whole piece file; an empty one has nothing to copy.
+        if (nPieceSize > 0) {
+            const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
+            if (nResult < 0) {
+                LeaveFile(target);
+                return;
+            }
+            nCopied += nResult;
+        }
+        piece.Close();
+        ++i;
+    }
+    FinishMerge(target, strTarget, description, nCopied);
+}
+
+}  // namespace vrn

@@ -1,0 +1,120 @@
+#include <limits>
+#include <new>
+
+#include "platform/file.h"
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "pieces/naming_scheme.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+
+namespace vrn {
+
+namespace {
+
+constexpr const char* kTextFirstHeaderFailed =
+    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
+    "　・ファイルが存在しない、又は壊れている\n"
+    "　・Morvella で分割されたファイルではない\n"
+    "　・第１ファイルではない";
+constexpr const char* kTextPieceHeaderFailed =
+    "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
+    "　・ファイル(ディスク)が壊れている\n"
+    "　・Morvella で分割されたファイルではない";
+
+bool IsKnownScheme(int nScheme) {
+    return nScheme >= static_cast<int>(NamingScheme::NumberedVrn) &&
+           nScheme <= static_cast<int>(NamingScheme::Unchanged);
+}
+
+}  // namespace
+
+void CEngineHost::MergeFromHeader() {
+    File target;
+    File piece;
+    try {
+        MergeFromHeaderSteps(target, piece);
+        // A stop leaves the file as far as it got, put on its device.
+        LeaveFile(target);
+    } catch (const FileError& error) {
+        LeaveFile(target);
+        ReportFileError(error);
+    } catch (const std::bad_alloc&) {
+        LeaveFile(target);
+        m_progressDlg.DestroyWindow();
+        ShowError(kTextNoMemory);
+    }
+}
+
+void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
+    PieceHeader header;
+    // A scheme outside 0-3 names no piece; such a header is damaged.
+    if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
+        ShowError(kTextFirstHeaderFailed);
+        return;
+    }
+    FileStatus first;
+    if (GetStatus(m_strFile, first) && first.m_size > std::numeric_limits<std::int32_t>::max()) {
+        ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        return;
+    }
+    const PieceHeader description = header;
+    const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
+    std::string strTarget;
+    if (!OpenMergeTarget(description, strPieceFolder, 0, target, strTarget)) {
+        return;
+    }
+
+    const double dScale = description.m_size * 0.01;
+    m_progressDlg.OpenProgress();
+    m_progressDlg.SetPos(0);
+    m_progressTally.Restart();
+    const bool bHeader = m_options.m_bHeader != 0;
+    std::int64_t nCopied = 0;
+    for (;;) {
+        const std::string strPiece = header.MakePieceName(strPieceFolder);
+        std::int32_t nPieceSize = 0;
+        const Lookup lookup =
+            OpenPiece(strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
+                      piece, nPieceSize);
+        if (lookup == Lookup::Stop) {
+            return;
+        }
+        if (lookup == Lookup::Repeat) {
+            continue;
+        }
+        // Read into a copy: a header that fails half-way must not change the piece sought, its
+        // flag or, for piece 1, the description that names the pieces.
+        PieceHeader found = header;
+        if (!found.ReadFrom(piece, header.m_nPiece)) {
+            piece.Close();
+            if (AskRepairable(kTextPieceHeaderFailed, kCaptionError, MB_OKCANCEL | MB_ICONHAND) ==
+                Reply::Stop) {
+                return;
+            }
+            continue;
+        }
+        header.m_bContinued = found.m_bContinued;
+        // A piece that holds its header alone has nothing to copy.
+        const std::int32_t nCount = nPieceSize - header.HeaderSize(bHeader);
+        if (nCount > 0) {
+            const int nResult = CopyChunks(piece, target, nCount, dScale);
+            if (nResult < 0) {
+                LeaveFile(target);
+                return;
+            }
+            nCopied += nResult;
+        }
+        piece.Close();
+        if (header.m_bContinued == 0) {
+            break;
+        }
+        ++header.m_nPiece;
+    }
+    FinishMerge(target, strTarget, description, nCopied);
+}
+
+}  // namespace vrn
