@@ -464,6 +464,11 @@ class DescriptorLimit {
 };
 
 TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' run-time needs descriptors of its own (a pipe to probe memory) while the
+    // limit below leaves none, and then reports objects it cannot read as damaged.
+    GTEST_SKIP() << "the descriptor limit starves the sanitizers' run-time";
+#endif
     const std::string strSource = MakeSource("setup.exe", kFloppy144 + 10);
     job.host.Answer(IDCANCEL);
     job.host.Answer(IDNO);
