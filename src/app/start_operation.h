@@ -11,7 +11,6 @@ namespace vrn {
 // mode (it is the first piece to merge from), any other file in split mode. A switch /S or /M
 // on the command line keeps its meaning.
 using PieceTest = std::function<bool(const std::string&)>;
-void ChooseStartOperation(CSplitterCommandLineInfo& info,
-                          const PieceTest& isPiece);
+void ChooseStartOperation(CSplitterCommandLineInfo& info, const PieceTest& isPiece);
 
 }  // namespace vrn

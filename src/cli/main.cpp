@@ -7,13 +7,13 @@
 #include <string>
 #include <variant>
 
-#include "engine/engine_host.h"
 #include "cli/answer_reader.h"
 #include "cli/command_options.h"
 #include "cli/line_reader.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_services.h"
+#include "engine/engine_host.h"
 #include "platform/current_dir.h"
 
 namespace {

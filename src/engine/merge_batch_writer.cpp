@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "merge/merge_batch_text.h"

@@ -1,4 +1,3 @@
-#include "platform/file.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "pieces/naming_scheme.h"

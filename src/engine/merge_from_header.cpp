@@ -1,7 +1,6 @@
 #include <limits>
 #include <new>
 
-#include "platform/file.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "pieces/naming_scheme.h"

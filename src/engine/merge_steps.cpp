@@ -1,7 +1,6 @@
 // The steps that the header-driven and the batch-driven merge share.
 #include <limits>
 
-#include "platform/file.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "merge/merge_checks.h"

@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 
-#include "platform/file.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "pieces/path_parts.h"

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "app/start_operation.h"
-#include "pieces/piece_magic.h"
 #include "engine/window_services.h"
+#include "pieces/piece_magic.h"
 #include "ui/command_help_dlg.h"
 #include "ui/main_dlg.h"
 

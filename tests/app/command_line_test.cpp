@@ -83,7 +83,9 @@ const CommandLineCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCases),
-                         [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
+                         [](const auto& testInfo) {
+                             return std::string(testInfo.param.m_pszName);
+                         });
 
 TEST(CommandLine, ExistingEntryInTheRootIsAPath) {
     // Whatever sits directly under "/" (a file the user means) is taken as a path.

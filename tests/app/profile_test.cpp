@@ -269,7 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProfileSizeCase{"AtTheLimit", Profile::kMaxSize, true},
                       ProfileSizeCase{"OneByteOver", Profile::kMaxSize + 1, false},
                       ProfileSizeCase{"Runaway", std::int64_t{100} << 20, false}),
-    [](const ::testing::TestParamInfo<ProfileSizeCase>& testInfo) { return testInfo.param.pszName; });
+    [](const ::testing::TestParamInfo<ProfileSizeCase>& testInfo) {
+        return testInfo.param.pszName;
+    });
 
 TEST(ProfileStore, DefaultPathFollowsXdgConfigHome) {
     const char* pszOld = std::getenv("XDG_CONFIG_HOME");

@@ -9,7 +9,9 @@ namespace vrn {
 namespace {
 
 // The file named "piece" is taken for a piece, every other for a plain file.
-bool IsPieceName(const std::string& strPath) { return strPath == "piece"; }
+bool IsPieceName(const std::string& strPath) {
+    return strPath == "piece";
+}
 
 struct StartCase {
     const char* m_szName;

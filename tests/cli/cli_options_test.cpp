@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    kOverwritePrompt + "\n" + kSplitDone;
                         },
                         0}),
-    [](const testing::TestParamInfo<EmptyAnswerCase>& testInfo) { return testInfo.param.m_szName; });
+    [](const testing::TestParamInfo<EmptyAnswerCase>& testInfo) {
+        return testInfo.param.m_szName;
+    });
 
 }  // namespace
 }  // namespace vrn::test

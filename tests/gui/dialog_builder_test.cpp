@@ -13,8 +13,8 @@
 #include <QTest>
 #include <vector>
 
-#include "gui_test_support.h"
 #include "engine/window_services.h"
+#include "gui_test_support.h"
 #include "res/dialog_templates.h"
 
 namespace vrn::ui {

@@ -591,7 +591,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MainDlgLeaveBoxTest,
                                            LeaveCase{"MergeKey", LeaveBy::MergeKey},
                                            LeaveCase{"SettingsKey", LeaveBy::SettingsKey},
                                            LeaveCase{"SettingsClick", LeaveBy::SettingsClick}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.m_pszName); });
+                         [](const auto& testInfo) {
+                             return std::string(testInfo.param.m_pszName);
+                         });
 
 // Keys typed quickly after Alt+M, with no pause: Tab already finds the merge mode (the size
 // list disabled) and leads to the source box, where the text lands; nothing changes later.

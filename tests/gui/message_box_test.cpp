@@ -8,8 +8,8 @@
 #include <QTest>
 #include <vector>
 
-#include "gui_test_support.h"
 #include "engine/window_services.h"
+#include "gui_test_support.h"
 #include "ui/test_hooks.h"
 
 namespace vrn::ui {

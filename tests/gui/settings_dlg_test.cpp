@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "gui_test_support.h"
 #include "engine/window_services.h"
+#include "gui_test_support.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
 

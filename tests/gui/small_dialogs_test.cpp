@@ -6,8 +6,8 @@
 #include <QTest>
 #include <functional>
 
-#include "gui_test_support.h"
 #include "engine/window_services.h"
+#include "gui_test_support.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/command_help_dlg.h"

@@ -43,20 +43,24 @@ TEST_P(PieceMagicTest, KnowsAPieceByItsFirstBytesAndNeverWaits) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PieceMagicTest,
-    ::testing::Values(MagicCase{"PieceOfScheme0", "setup001.VRN", true},
-                      MagicCase{"PieceOfScheme2", "setup.001", true},
-                      MagicCase{"PieceWithAnyName", "setup001.dat", true},
-                      MagicCase{"PlainPiece", "plain001.VRN", false},
-                      MagicCase{"ShorterThanTheMagic", "short.VRN", false},
-                      MagicCase{"EmptyFile", "empty.dat", false},
-                      MagicCase{"BatchFile", "Merge.bat", false},
-                      MagicCase{"Missing", "none.VRN", false}, MagicCase{"Folder", "folder", false},
-                      MagicCase{"FifoIsNotWaitedFor", "fifo", false}),
-    [](const ::testing::TestParamInfo<MagicCase>& testInfo) { return testInfo.param.m_szName; });
+INSTANTIATE_TEST_SUITE_P(Files, PieceMagicTest,
+                         ::testing::Values(MagicCase{"PieceOfScheme0", "setup001.VRN", true},
+                                           MagicCase{"PieceOfScheme2", "setup.001", true},
+                                           MagicCase{"PieceWithAnyName", "setup001.dat", true},
+                                           MagicCase{"PlainPiece", "plain001.VRN", false},
+                                           MagicCase{"ShorterThanTheMagic", "short.VRN", false},
+                                           MagicCase{"EmptyFile", "empty.dat", false},
+                                           MagicCase{"BatchFile", "Merge.bat", false},
+                                           MagicCase{"Missing", "none.VRN", false},
+                                           MagicCase{"Folder", "folder", false},
+                                           MagicCase{"FifoIsNotWaitedFor", "fifo", false}),
+                         [](const ::testing::TestParamInfo<MagicCase>& testInfo) {
+                             return testInfo.param.m_szName;
+                         });
 
-TEST(PieceMagic, EmptyPathIsNoPiece) { EXPECT_FALSE(StartsWithPieceMagic("")); }
+TEST(PieceMagic, EmptyPathIsNoPiece) {
+    EXPECT_FALSE(StartsWithPieceMagic(""));
+}
 
 }  // namespace
 }  // namespace vrn
