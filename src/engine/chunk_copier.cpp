@@ -302,9 +302,9 @@ bool IsFullMedium(const FileError& error, const File& target) {
 std::int64_t FillUp(File& source, File& target, std::int64_t nSourcePos, std::int64_t nLeft) {
     std::array<std::byte, 4096> block{};
     std::int64_t nAdded = 0;
-    for (const std::size_t nStep : {std::size_t{4096}, std::size_t{512}, std::size_t{1}}) {
+    for (const std::int64_t nStep : {std::int64_t{4096}, std::int64_t{512}, std::int64_t{1}}) {
         while (nLeft > 0) {
-            const auto nWant = static_cast<std::size_t>(std::min<std::int64_t>(nStep, nLeft));
+            const auto nWant = static_cast<std::size_t>(std::min(nStep, nLeft));
             const ssize_t nRead = ::pread(source.Descriptor(), block.data(), nWant, nSourcePos);
             if (nRead < 0 && errno == EINTR) {
                 continue;

@@ -24,7 +24,8 @@ void SetReadOnly(const std::string& strPath, bool bReadOnly) {
         throw FileError(errno, strPath);
     }
     mode_t mode = st.st_mode & 07777;
-    mode = bReadOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    mode = bReadOnly ? (mode & ~kWriteBits) : (mode | S_IWUSR);
     if (::chmod(strPath.c_str(), mode) != 0) {
         throw FileError(errno, strPath);
     }
