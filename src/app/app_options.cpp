@@ -1,9 +1,11 @@
 #include "app/app_options.h"
 
+#include "app/piece_size.h"
 #include "platform/profile.h"
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vrn {
 
@@ -16,15 +18,22 @@ AppOptions ReadAppOptions(const Profile& profile) {
     options.m_nNaming = profile.GetInt(kSection, "File", 0);
     options.m_bHeader = profile.GetInt(kSection, "Header", 1);
     options.m_bMakeBatch = profile.GetInt(kSection, "MakeBatch", 1);
+    // Stored as plain decimal bytes; the field's forms ("25M") are taken too.
+    options.m_nCustomSize =
+        ParsePieceSize(profile.GetString(kSection, "CustomSize", "")).value_or(0);
     return options;
 }
 
 void WriteAppOptions(const Profile& profile, const AppOptions& options) {
-    const std::pair<std::string, std::string> values[] = {
+    std::vector<std::pair<std::string, std::string>> values = {
         {"File", std::to_string(options.m_nNaming)},
         {"Header", std::to_string(options.m_bHeader)},
         {"MakeBatch", std::to_string(options.m_bMakeBatch)},
     };
+    // Only once a size has been set, so that a profile of the five fixed sizes stays as it was.
+    if (options.m_nCustomSize > 0) {
+        values.emplace_back("CustomSize", std::to_string(options.m_nCustomSize));
+    }
     profile.WriteStrings(kSection, values);
 }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "app/piece_size.h"
 #include "platform/leading_number.h"
 
 namespace vrn {
@@ -40,7 +41,7 @@ void CSplitterCommandLineInfo::ParseParam(std::string_view param, bool bFlag, bo
         return;
     }
     const int nSize = LeadingNumber(param);
-    if (nSize >= 0 && nSize <= 4) {
+    if (nSize >= 0 && nSize <= kCustomSizeIndex) {
         m_nSize = nSize;
     }
 }
@@ -102,6 +103,7 @@ std::string UsageText() {
            "  /2        分割ｻｲｽﾞ 1.2MB ﾌﾛｯﾋﾟｰ\n"
            "  /3        分割ｻｲｽﾞ 720KB ﾌﾛｯﾋﾟｰ\n"
            "  /4        分割ｻｲｽﾞ 3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)\n"
+           "  /5        分割ｻｲｽﾞ ｻｲｽﾞ指定 (設定の指定ｻｲｽﾞ)\n"
            "  File      分割するﾌｧｲﾙ、結合する第1ﾌｧｲﾙまたは結合用ﾊﾞｯﾁﾌｧｲﾙ\n"
            "  Folder    分割先または結合先のﾌｫﾙﾀﾞ\n"
            "  --help    この説明を表示して終了\n"

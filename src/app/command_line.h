@@ -12,7 +12,7 @@ namespace vrn {
 class CSplitterCommandLineInfo {
   public:
     int m_nOperation = 0;  // 0 split, 1 merge
-    int m_nSize = 0;       // size preset index 0-4
+    int m_nSize = 0;       // size list index 0-5 (5: the size set in the settings)
     std::string m_strFile;
     std::string m_strFolder;
     bool m_bHelp = false;

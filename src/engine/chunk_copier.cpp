@@ -34,18 +34,23 @@ constexpr std::size_t kBufferSlice = 1024 * 1024;
 
 // The buffer of one call: a fifth of the count (the whole count below 10), shrinking to a fifth
 // of a half, a third, ... of it while memory is short. Empty when not even one byte can be had.
+// A count above kSlicedFrom gets the buffer of kSlicedFrom: its chunks go through in slices, so
+// that no memory is taken in proportion to a piece of gigabytes.
 class ChunkBuffer {
   public:
-    static std::size_t SizeFor(std::int32_t nCount, std::int32_t nDivisor) {
-        std::int32_t nSize = nCount / nDivisor;
+    static constexpr std::int64_t kSlicedFrom = 5 * static_cast<std::int64_t>(kBufferSlice);
+
+    static std::size_t SizeFor(std::int64_t nCount, std::int64_t nDivisor) {
+        std::int64_t nSize = nCount / nDivisor;
         if (nSize / 5 > 1) {
             nSize /= 5;
         }
         return nSize > 0 ? static_cast<std::size_t>(nSize) : 0;
     }
 
-    bool Allocate(std::int32_t nCount) {
-        for (std::int32_t nDivisor = 1; nCount > 0 && nDivisor <= nCount; ++nDivisor) {
+    bool Allocate(std::int64_t nCount) {
+        nCount = std::min(nCount, kSlicedFrom);
+        for (std::int64_t nDivisor = 1; nCount > 0 && nDivisor <= nCount; ++nDivisor) {
             const std::size_t nSize = SizeFor(nCount, nDivisor);
             if (nSize == 0) {
                 break;
@@ -134,7 +139,7 @@ class ChunkMover {
         Buffer,
     };
 
-    ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int32_t nCount)
+    ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int64_t nCount)
         : m_source(source), m_target(target), m_buffer(buffer), m_nCount(nCount) {
         m_nTargetPos = PositionOf(target);
         const bool bInStep = (PositionOf(source) - m_nTargetPos) % kFolioAlign == 0;
@@ -283,7 +288,7 @@ class ChunkMover {
     File& m_source;
     File& m_target;
     ChunkBuffer& m_buffer;
-    std::int32_t m_nCount;
+    std::int64_t m_nCount;
     Route m_route = Route::CopyRange;
     Pipe m_pipe;
     std::int64_t m_nTargetPos = 0;
@@ -341,9 +346,9 @@ std::int64_t FillUp(File& source, File& target, std::int64_t nSourcePos, std::in
 // this copy (a write may have taken part of a chunk, and the bytes of a chunk may already have
 // left the source for a pipe or the buffer), with the source put just past those bytes.
 // nullopt when that cannot be known or another failure comes up.
-std::optional<std::int32_t> SettleFullMedium(File& source, File& target, std::int64_t nSourceStart,
-                                             std::int64_t nTargetStart, std::int32_t nCounted,
-                                             std::int32_t nCount) {
+std::optional<std::int64_t> SettleFullMedium(File& source, File& target, std::int64_t nSourceStart,
+                                             std::int64_t nTargetStart, std::int64_t nCounted,
+                                             std::int64_t nCount) {
     try {
         std::int64_t nHeld = target.GetPosition() - nTargetStart;
         if (nHeld < nCounted || nHeld > nCount) {
@@ -351,10 +356,24 @@ std::optional<std::int32_t> SettleFullMedium(File& source, File& target, std::in
         }
         nHeld += FillUp(source, target, nSourceStart + nHeld, nCount - nHeld);
         source.Seek(nSourceStart + nHeld);
-        return static_cast<std::int32_t>(nHeld);
+        return nHeld;
     } catch (const FileError&) {
         return std::nullopt;
     }
+}
+
+// One chunk through a buffer smaller than it; fewer bytes only where the source ends.
+std::size_t CopySlices(File& source, File& target, ChunkBuffer& buffer, std::size_t nCount) {
+    std::size_t nDone = 0;
+    while (nDone < nCount) {
+        const std::size_t nGot = source.Read(buffer.First(std::min(buffer.Size(), nCount - nDone)));
+        if (nGot == 0) {
+            break;
+        }
+        target.Write(buffer.First(nGot));
+        nDone += nGot;
+    }
+    return nDone;
 }
 
 }  // namespace
@@ -368,18 +387,19 @@ bool CEngineHost::ConfirmAbort() {
     return bStop;
 }
 
-int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, double dScale) {
+std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nCount,
+                                     double dScale) {
     return CopyChunks(source, target, nCount, dScale, nullptr);
 }
 
-int CEngineHost::CopyChunksToMedium(File& source, File& target, std::int32_t nCount, double dScale,
-                                    bool& bMediumFull) {
+std::int64_t CEngineHost::CopyChunksToMedium(File& source, File& target, std::int64_t nCount,
+                                             double dScale, bool& bMediumFull) {
     bMediumFull = false;
     return CopyChunks(source, target, nCount, dScale, &bMediumFull);
 }
 
-int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
-                            bool* pbMediumFull) {
+std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
+                                     bool* pbMediumFull) {
     // A count of 0 has no buffer, whichever way the bytes would move.
     const std::size_t nChunk = nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
     const bool bKernel =
@@ -397,8 +417,10 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
         mover.emplace(source, target, buffer, nCount);
     }
 
-    std::int32_t nTotal = 0;
+    std::int64_t nTotal = 0;
     std::size_t nLeft = static_cast<std::size_t>(nCount);
+    // Chunks larger than the buffer go through it slice by slice, Cancel looked at before.
+    const bool bSliced = nCount > ChunkBuffer::kSlicedFrom;
     std::int64_t nSourceStart = 0;
     std::int64_t nTargetStart = 0;
     try {
@@ -420,6 +442,11 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
                     return -1;
                 }
                 nGot = *nMoved;
+            } else if (bSliced) {
+                if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
+                    return -1;
+                }
+                nGot = CopySlices(source, target, buffer, std::min(nChunk, nLeft));
             } else {
                 nGot = source.Read(buffer.First(std::min(buffer.Size(), nLeft)));
                 if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
@@ -433,7 +460,7 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
                 m_progressDlg.OffsetPos(
                     m_progressTally.Add(static_cast<std::int64_t>(nGot), dScale));
             }
-            nTotal += static_cast<std::int32_t>(nGot);
+            nTotal += static_cast<std::int64_t>(nGot);
             if (nGot == 0) {
                 break;  // the source has ended
             }
@@ -441,7 +468,7 @@ int CEngineHost::CopyChunks(File& source, File& target, std::int32_t nCount, dou
         }
     } catch (const FileError& error) {
         if (pbMediumFull != nullptr && IsFullMedium(error, target)) {
-            const std::optional<std::int32_t> nHeld =
+            const std::optional<std::int64_t> nHeld =
                 SettleFullMedium(source, target, nSourceStart, nTargetStart, nTotal, nCount);
             if (nHeld) {
                 if (*nHeld > nTotal) {

@@ -52,7 +52,7 @@ class CEngineHost {
 
     // The job members.
     int m_nOperation = 0;     // 0 split, 1 merge, -1 none
-    int m_nSize = 0;          // size preset index 0-4, -1 none
+    int m_nSize = 0;          // size list index 0-5 (5: the options' own size), -1 none
     std::string m_strFile;    // file to split, first piece or merge batch file
     std::string m_strFolder;  // destination folder as typed
 
@@ -64,13 +64,13 @@ class CEngineHost {
 
     // Copies at most nCount bytes in chunks of a fifth of the count, advancing the progress bar
     // and collecting Cancel between chunks. The count copied, or -1 when the job must stop.
-    int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale);
+    std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale);
     // As CopyChunks, but a target that meets a full medium (no space left, or a file larger than
     // the medium's file system takes) ends the copy without a message instead of failing it:
     // bMediumFull is set, the count is what the target really holds of this call, and the
     // source stands just past those bytes, whatever part of a chunk was read or written.
-    int CopyChunksToMedium(File& source, File& target, std::int32_t nCount, double dScale,
-                           bool& bMediumFull);
+    std::int64_t CopyChunksToMedium(File& source, File& target, std::int64_t nCount, double dScale,
+                                    bool& bMediumFull);
     // "中断してよろしいですか？": TRUE for Yes.
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
@@ -127,16 +127,16 @@ class CEngineHost {
     };
     // One attempt at a piece: the status line, the medium question while it is missing, the
     // size limit and the open.
-    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int32_t nRemaining,
-                     const File& target, File& piece, std::int32_t& nPieceSize);
+    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int64_t nRemaining,
+                     const File& target, File& piece, std::int64_t& nPieceSize);
     // After the last piece: puts the file on its device, closes it, checks its size against the
     // description, restores the times and attribute and reports.
     void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
                      std::int64_t nCopied);
 
     // Both copies; pbMediumFull is null where a full medium is a copy error.
-    int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
-                   bool* pbMediumFull);
+    std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
+                            bool* pbMediumFull);
 
     CopyMethod m_copyMethod = CopyMethod::Kernel;
     // The bytes the running job has copied, which the copier turns into the bar's position;

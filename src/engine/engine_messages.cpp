@@ -9,14 +9,14 @@
 
 namespace vrn {
 
-std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining) {
+std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int64_t nRemaining) {
     std::string strText = "分割中！ (" + PadNumber(nPiece, 0);
     strText += nTotal > 0 ? "/" + PadNumber(nTotal, 0) : std::string("個目");
     strText += ")  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
     return strText;
 }
 
-std::string MergeStatusText(int nPiece, std::int32_t nRemaining) {
+std::string MergeStatusText(int nPiece, std::int64_t nRemaining) {
     return "結合中！ (" + PadNumber(nPiece, 0) + "個目)  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
 }
 

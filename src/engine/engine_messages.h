@@ -19,9 +19,9 @@ inline constexpr const char* kTextMergeInfoFailed = "結合情報の読込に失
 inline constexpr const char* kTextOpenFailed = "ファイルのオープンに失敗しました。";
 
 // "分割中！ (k/n)  残りRﾊﾞｲﾄ", or with nTotal 0 (automatic size) "分割中！ (k個目)  残りRﾊﾞｲﾄ".
-std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining);
+std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int64_t nRemaining);
 // "結合中！ (k個目)  残りRﾊﾞｲﾄ".
-std::string MergeStatusText(int nPiece, std::int32_t nRemaining);
+std::string MergeStatusText(int nPiece, std::int64_t nRemaining);
 // The question before a file of the same name is replaced.
 std::string OverwriteQuestionText(const std::string& strPath);
 // The request for the medium that holds a missing piece.

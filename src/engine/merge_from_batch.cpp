@@ -31,7 +31,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         return;
     }
 
-    const double dScale = description.m_size * 0.01;
+    const double dScale = static_cast<double>(description.m_size) * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
@@ -39,10 +39,9 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     for (std::size_t i = 0; i < headers.size();) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
         File piece;
-        std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
-                      target, piece, nPieceSize);
+        std::int64_t nPieceSize = 0;
+        const Lookup lookup = OpenPiece(strPiece, static_cast<int>(i + 1),
+                                        description.m_size - nCopied, target, piece, nPieceSize);
         if (lookup == Lookup::Stop) {
             return;
         }
@@ -51,7 +50,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         }
         // The whole piece file; an empty one has nothing to copy.
         if (nPieceSize > 0) {
-            const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
+            const std::int64_t nResult = CopyChunks(piece, target, nPieceSize, dScale);
             if (nResult < 0) {
                 LeaveFile(target);
                 return;

@@ -67,7 +67,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         return;
     }
 
-    const double dScale = description.m_size * 0.01;
+    const double dScale = static_cast<double>(description.m_size) * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
@@ -75,10 +75,9 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     std::int64_t nCopied = 0;
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
-        std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
-                      piece, nPieceSize);
+        std::int64_t nPieceSize = 0;
+        const Lookup lookup = OpenPiece(strPiece, header.m_nPiece, description.m_size - nCopied,
+                                        target, piece, nPieceSize);
         if (lookup == Lookup::Stop) {
             return;
         }
@@ -98,9 +97,9 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         }
         header.m_bContinued = found.m_bContinued;
         // A piece that holds its header alone has nothing to copy.
-        const std::int32_t nCount = nPieceSize - header.HeaderSize(bHeader);
+        const std::int64_t nCount = nPieceSize - header.HeaderSize(bHeader);
         if (nCount > 0) {
-            const int nResult = CopyChunks(piece, target, nCount, dScale);
+            const std::int64_t nResult = CopyChunks(piece, target, nCount, dScale);
             if (nResult < 0) {
                 LeaveFile(target);
                 return;

@@ -61,8 +61,8 @@ bool CEngineHost::OpenMergeTarget(const PieceHeader& description, const std::str
 }
 
 CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPiece,
-                                           std::int32_t nRemaining, const File& target, File& piece,
-                                           std::int32_t& nPieceSize) {
+                                           std::int64_t nRemaining, const File& target, File& piece,
+                                           std::int64_t& nPieceSize) {
     m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
     FileStatus status;
     if (!GetStatus(strPiece, status)) {
@@ -70,11 +70,14 @@ CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPie
                                           MB_OKCANCEL | MB_ICONINFORMATION);
         return reply == Reply::Stop ? Lookup::Stop : Lookup::Repeat;
     }
-    if (status.m_size > std::numeric_limits<std::int32_t>::max()) {
+    // A piece of 2 GiB or more belongs to no file below 2 GiB (the sizes a header describes):
+    // only a file split without headers that still has that much to come takes one.
+    constexpr std::int64_t kLargest32 = std::numeric_limits<std::int32_t>::max();
+    if (status.m_size > kLargest32 && nRemaining <= kLargest32) {
         ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
         return Lookup::Stop;
     }
-    nPieceSize = static_cast<std::int32_t>(status.m_size);
+    nPieceSize = status.m_size;
     // Before the open, whose lock the destination's own would refuse: a piece on a later medium
     // may be the destination itself, through a link.
     if (IdentityOf(strPiece) == target.Identity()) {

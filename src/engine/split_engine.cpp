@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "app/piece_size.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "pieces/path_parts.h"
@@ -17,10 +18,19 @@ namespace vrn {
 
 namespace {
 
-// Capacity of a piece, header included, by size preset; 0 is the automatic size.
-constexpr std::array<std::int32_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
+// Capacity of a piece, header included, by size preset; 0 is the automatic size, and the entry
+// after the last (kCustomSizeIndex) takes the options' own size.
+constexpr std::array<std::int64_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
 
-constexpr std::int64_t kLargestFile = std::numeric_limits<std::int32_t>::max();
+// The header's size field is signed 32-bit.
+constexpr std::int64_t kLargestHeaderFile = std::numeric_limits<std::int32_t>::max();
+
+constexpr const char* kTextTooLargeForHeader =
+    "分割するファイルが大きすぎます。\n"
+    "ヘッダ情報のサイズ欄は2GB未満までのため、2GB以上のファイルはヘッダ情報を付けて分割できませ"
+    "ん。\n"
+    "設定の「分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付ける」をオフにして(vrn-cli では --no-header を付けて)、ヘッダ"
+    "情報なしで分割して下さい。";
 
 std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fault) {
     if (fault == HeaderNameFault::NotShiftJis) {
@@ -32,6 +42,49 @@ std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fa
                                "ん。";
     return "ファイル名\n" + strName + pszWhy +
            "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。";
+}
+
+// What the medium takes of one piece with the automatic size: its free space, as the 32-bit count
+// of old for a file below 2 GiB, and never more than one file there can hold (FAT32: 4 GiB - 1).
+struct MediumRoom {
+    std::int64_t m_nBytes = -1;  // -1 when the folder cannot be queried
+    bool m_bFileLimit = false;   // the file system's limit, not the free space, set the room
+};
+
+MediumRoom RoomFor(const std::string& strFolder, std::int64_t nFileSize) {
+    MediumRoom room;
+    room.m_nBytes = GetFreeBytes(strFolder);
+    if (room.m_nBytes < 0) {
+        return room;
+    }
+    if (nFileSize <= kLargestHeaderFile) {
+        room.m_nBytes = std::min(room.m_nBytes, kLargestHeaderFile);
+    }
+    const std::int64_t nLargest = GetLargestFileBytes(strFolder);
+    if (nLargest < room.m_nBytes) {
+        room.m_nBytes = nLargest;
+        room.m_bFileLimit = true;
+    }
+    return room;
+}
+
+// Why the size of the custom entry cannot cut this file, or empty.
+std::string CustomSizeFault(std::int64_t nCapacity, const PieceHeader& header, bool bHeader) {
+    if (nCapacity <= 0) {
+        return "「ｻｲｽﾞ指定」の分割サイズが設定されていません。\n設定の「指定ｻｲｽﾞ」に分割サイズを入"
+               "力して下さい。";
+    }
+    if (bHeader && nCapacity > kLargestHeaderPiece) {
+        return "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定"
+               "して下さい。";
+    }
+    const int nHeader = header.HeaderSize(bHeader);
+    if (nCapacity < nHeader + 1) {
+        return "指定サイズが小さすぎます。\nヘッダ情報と１バイト以上のデータが入るサイズ(このファイ"
+               "ルでは" +
+               std::to_string(nHeader + 1) + "バイト以上)を指定して下さい。";
+    }
+    return {};
 }
 
 constexpr const char* kTextTooLittleSpace =
@@ -71,26 +124,33 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     header.m_attribute = static_cast<std::uint8_t>(status.m_attribute & 0x7F);
     header.m_nScheme = m_options.m_nNaming;
     header.m_nPiece = 1;
-    if (status.m_size > kLargestFile) {
-        ShowError("分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。");
+    const bool bHeader = m_options.m_bHeader != 0;
+    if (bHeader && status.m_size > kLargestHeaderFile && !bFolder) {
+        ShowError(kTextTooLargeForHeader);
         return;
     }
-    header.m_size = static_cast<std::int32_t>(status.m_size);
+    header.m_size = status.m_size;
     if (header.m_size == 0 && !bFolder) {
         ShowError("分割するファイルのサイズが０バイトです。");
         return;
     }
-    if (m_nSize < 0 || m_nSize >= static_cast<int>(kPieceCapacity.size())) {
+    if (m_nSize < 0 || m_nSize > kCustomSizeIndex) {
         ShowError("分割サイズの項目値が異常です。");
         return;
     }
     const bool bAuto = m_nSize == 0;
-    const std::int32_t nCapacity = kPieceCapacity[static_cast<std::size_t>(m_nSize)];
+    const bool bCustom = m_nSize == kCustomSizeIndex;
+    const std::int64_t nCapacity =
+        bCustom ? m_options.m_nCustomSize : kPieceCapacity[static_cast<std::size_t>(m_nSize)];
+    if (const std::string strFault = bCustom ? CustomSizeFault(nCapacity, header, bHeader) : "";
+        !strFault.empty()) {
+        ShowError(strFault);
+        return;
+    }
     if (!bAuto && nCapacity >= header.m_size && !bFolder) {
         ShowError("分割せずにコピーできるサイズです。");
         return;
     }
-    const bool bHeader = m_options.m_bHeader != 0;
     // A name the merge would refuse to read back must not be written in the first place.
     if (const HeaderNameFault fault =
             bHeader ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
@@ -99,7 +159,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
 
-    const double dScale = header.m_size * 0.01;
+    const double dScale = static_cast<double>(header.m_size) * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
@@ -109,14 +169,16 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     }
     const FileIdentity sourceId = source.Identity();
     // Computed from the size and the capacity alone, so it stays the same for every piece.
-    const std::int64_t nTotalPieces =
-        bAuto ? 0 : (std::int64_t{header.m_size} + nCapacity - 1) / nCapacity;
-    std::int32_t nRemaining = header.m_size;
+    const std::int64_t nTotalPieces = bAuto ? 0 : (header.m_size + nCapacity - 1) / nCapacity;
+    std::int64_t nRemaining = header.m_size;
     std::vector<std::string> pieceNames;
+    // The last piece ended at the largest file its file system holds, with room left on the
+    // medium: the next one goes on the same medium.
+    bool bSameMedium = false;
 
     while (nRemaining > 0) {
         m_progressDlg.SetStatusText(SplitStatusText(header.m_nPiece, nTotalPieces, nRemaining));
-        if (bAuto && nRemaining < header.m_size) {
+        if (bAuto && nRemaining < header.m_size && !bSameMedium) {
             const Reply reply = AskRepairable("分割先の媒体を交換して下さい。", kCaptionInfo,
                                               MB_OKCANCEL | MB_ICONINFORMATION);
             if (reply == Reply::Stop) {
@@ -156,7 +218,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             RemoveFile(strPiece);
         }
 
-        const std::int32_t nFree = GetFreeBytes(m_strFolder);
+        const MediumRoom room = RoomFor(m_strFolder, header.m_size);
+        const std::int64_t nFree = room.m_nBytes;
         const int nHeader = header.HeaderSize(bHeader);
         if (nFree < nHeader + 1) {
             // No free space can be had of a folder that is not there; saying so helps more.
@@ -179,8 +242,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             continue;
         }
 
-        const std::int32_t nPieceCapacity = bAuto ? nFree : nCapacity;
-        const std::int32_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
+        const std::int64_t nPieceCapacity = bAuto ? nFree : nCapacity;
+        const std::int64_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
         header.m_bContinued = nPieceCapacity - nHeader < nRemaining ? 1 : 0;
         if (nHeader > 0 && !header.WriteTo(piece)) {
             LeaveFile(piece);
@@ -191,8 +254,9 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         // maps, clusters, metadata): with the automatic size a piece ends where its medium is
         // really full.
         bool bMediumFull = false;
-        const int nCopied = bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
-                                  : CopyChunks(source, piece, nData, dScale);
+        const std::int64_t nCopied =
+            bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
+                  : CopyChunks(source, piece, nData, dScale);
         if (nCopied < 0) {
             LeaveFile(piece);
             return;
@@ -225,6 +289,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             return;
         }
         nRemaining -= nCopied;
+        bSameMedium = bAuto && room.m_bFileLimit && !bMediumFull;
         piece.Flush();
         piece.Close();
         ++header.m_nPiece;

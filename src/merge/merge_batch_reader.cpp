@@ -119,7 +119,8 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
     const std::int32_t nPieces = LeadingNumber(Rest(lines[0]));
     const std::int32_t nScheme = LeadingNumber(Rest(lines[1]));
     const std::string_view rawName = Rest(lines[2]);
-    const std::int32_t nSize = LeadingNumber(Rest(lines[3]));
+    // Decimal text of any width: a file split without headers may be 2 GiB or more.
+    const std::int64_t nSize = LeadingNumber64(Rest(lines[3]));
 
     // Checked before anything is allocated: every piece holds at least one byte.
     if (nSize < 0) {

@@ -145,6 +145,10 @@ bool PieceHeader::WriteTo(File& file) const {
         if (!name || name->size() > static_cast<std::size_t>(kMaxStoredNameLength)) {
             return false;
         }
+        // The field holds 32 bits; a larger size must not be written as a wrong one.
+        if (m_size < 0 || m_size > std::numeric_limits<std::int32_t>::max()) {
+            return false;
+        }
         PutInt(out, m_nScheme);
         PutInt(out, static_cast<std::int32_t>(name->size()));
         for (char c : *name) {
@@ -154,7 +158,7 @@ bool PieceHeader::WriteTo(File& file) const {
         PutInt(out, m_mtime);
         PutInt(out, m_atime);
         out.push_back(static_cast<std::byte>(m_attribute));
-        PutInt(out, m_size);
+        PutInt(out, static_cast<std::int32_t>(m_size));
     }
     try {
         file.Write(out);

@@ -29,12 +29,15 @@ class PieceHeader {
     std::int32_t m_mtime = 0;
     std::int32_t m_atime = 0;
     std::uint8_t m_attribute = 0;
-    std::int32_t m_size = 0;
+    // 64 bits for the description of a file split without headers; the header's field takes
+    // 32 (signed), and WriteTo refuses a size beyond it.
+    std::int64_t m_size = 0;
 
     // Bytes the header takes in piece m_nPiece: 0 with the header flag off, 13, or 38 + N for
     // piece 1 where N is the CP932 length of the name.
     int HeaderSize(bool bHeaderFlag) const;
-    // FALSE when a write fails or the name cannot be held in CP932 (then nothing is written).
+    // FALSE when a write fails, or the name cannot be held in CP932 or piece 1's size does not
+    // fit its 32-bit field (then nothing is written).
     bool WriteTo(File& file) const;
     // Reads a header at the current position and answers whether it is the header of piece
     // nExpectedPiece. Piece-1 fields are read only for piece 1; fields read before a failure

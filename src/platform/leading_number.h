@@ -9,4 +9,7 @@ namespace vrn {
 // a long run of digits never wraps around into a valid value.
 int LeadingNumber(std::string_view text);
 
+// The same as atoll reads it, saturating beyond long long.
+long long LeadingNumber64(std::string_view text);
+
 }  // namespace vrn

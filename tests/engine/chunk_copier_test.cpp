@@ -270,7 +270,8 @@ TEST(ChunkBufferTest, ShrinksWhileMemoryIsShort) {
         ScriptedJob job;
         job.engine.SetCopyMethod(CopyMethod::Buffered);
         Files files = OpenPair(dir / "src", dir / "dst");
-        const int nResult = job.engine.CopyChunks(files.source, files.target, 2000000000, 1e7);
+        const std::int64_t nResult =
+            job.engine.CopyChunks(files.source, files.target, 2000000000, 1e7);
         ::_exit(nResult == 1000 && job.host.m_boxes.empty() ? 0 : 1);
     }
     int nStatus = 0;

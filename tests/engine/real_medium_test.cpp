@@ -236,7 +236,7 @@ class RealMediumTest : public ::testing::TestWithParam<MediumCase> {
     inline static std::string s_strWhyNot;
     TempDir dir;
     bool m_bMounted = false;
-    std::vector<std::int32_t> m_freeLeft;
+    std::vector<std::int64_t> m_freeLeft;
 };
 
 TEST_P(RealMediumTest, AutomaticSizeFillsEachMediumAndMergesBack) {

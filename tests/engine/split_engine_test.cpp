@@ -200,11 +200,26 @@ TEST_F(SplitEngineTest, ABinOnto720KFloppies) {
 }
 
 TEST_F(SplitEngineTest, RefusalsBeforeAnyWindow) {
+    const std::string kTooLargeForHeader =
+        "分割するファイルが大きすぎます。\n"
+        "ヘッダ情報のサイズ欄は2GB未満までのため、2GB以上のファイルはヘッダ情報を付けて分割できま"
+        "せん。\n"
+        "設定の「分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付ける」をオフにして(vrn-cli では --no-header を付けて)、ヘッ"
+        "ダ情報なしで分割して下さい。";
+    const std::string kNoCustomSize =
+        "「ｻｲｽﾞ指定」の分割サイズが設定されていません。\n設定の「指定ｻｲｽﾞ」に分割サイズを入力して"
+        "下さい。";
+    const std::string kCustomTooLarge =
+        "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定して"
+        "下さい。";
+    constexpr std::int64_t k4GiB = std::int64_t{1} << 32;
     struct Case {
         std::string strName;
         std::int64_t nSize;  // -1: no such file
         int nPreset;
         std::string strText;
+        std::int64_t nCustomSize = 0;
+        bool bHeader = true;
     };
     const std::vector<Case> cases = {
         {"none.bin", -1, 1, "ファイル情報の取得に失敗しました。"},
@@ -213,15 +228,30 @@ TEST_F(SplitEngineTest, RefusalsBeforeAnyWindow) {
         {"fits.bin", kFloppy144, 1, "分割せずにコピーできるサイズです。"},
         {"fits.bin", 730112, 3, "分割せずにコピーできるサイズです。"},
         {"fits.bin", 3145728, 4, "分割せずにコピーできるサイズです。"},
-        {"huge.bin", std::int64_t{1} << 31, 4,
-         "分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。"},
+        // The header's size field holds no 2 GiB; 3 GiB is refused before anything is written.
+        {"huge.bin", std::int64_t{1} << 31, 4, kTooLargeForHeader},
+        {"huge.bin", 3 * (std::int64_t{1} << 30), 0, kTooLargeForHeader},
+        {"huge.bin", 3 * (std::int64_t{1} << 30), 5, kTooLargeForHeader, 1 << 30},
         {"preset.bin", 5000, -1, "分割サイズの項目値が異常です。"},
-        {"preset.bin", 5000, 5, "分割サイズの項目値が異常です。"},
+        {"preset.bin", 5000, 6, "分割サイズの項目値が異常です。"},
+        // The custom entry: not set, too large for a header, too small for header and one byte
+        // (38 + 10 for "custom.bin"), as large as the file.
+        {"custom.bin", 5000, 5, kNoCustomSize},
+        {"custom.bin", 5000, 5, kCustomTooLarge, k4GiB},
+        {"custom.bin", 5000, 5,
+         "指定サイズが小さすぎます。\nヘッダ情報と１バイト以上のデータが入るサイズ(このファイルで"
+         "は49バイト以上)を指定して下さい。",
+         48},
+        {"custom.bin", 5000, 5, "分割せずにコピーできるサイズです。", 5000},
+        {"custom.bin", 5000, 5, "分割せずにコピーできるサイズです。", k4GiB, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.strName + " " + std::to_string(c.nPreset));
+        SCOPED_TRACE(c.strName + " " + std::to_string(c.nPreset) + " " +
+                     std::to_string(c.nCustomSize));
         ScriptedJob one;
         one.options.m_bMakeBatch = 0;
+        one.options.m_bHeader = c.bHeader ? 1 : 0;
+        one.options.m_nCustomSize = c.nCustomSize;
         std::string strPath = dir / c.strName;
         if (c.nSize >= 0) {
             WriteFileBytes(strPath, "");

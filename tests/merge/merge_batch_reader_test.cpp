@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,20 @@ TEST_F(MergeBatchRead, NumbersAreReadAsAtoiDoes) {
         EXPECT_EQ(ReadMergeBatchText(SetupExe(c.pszLine)).size(),
                   static_cast<std::size_t>(c.nCount));
     }
-    // Size and attribute: atol saturates, the attribute keeps its low eight bits.
+    // The size is read in 64 bits (a file split without headers may be 2 GiB or more) and
+    // saturates beyond them; the attribute keeps its low eight bits.
     const std::vector<PieceHeader> headers = ReadMergeBatchText(
         Description({"rem 1", "rem 3", "rem x", "rem 99999999999", "", "", "", "rem 289"}));
     ASSERT_EQ(headers.size(), 1u);
-    EXPECT_EQ(headers[0].m_size, 2147483647);
+    EXPECT_EQ(headers[0].m_size, 99999999999);
+    EXPECT_EQ(ReadMergeBatchText(Description(
+                  {"rem 2", "rem 0", "rem x", "rem 5368709120x", "", "", "", "rem 32"}))[0]
+                  .m_size,
+              std::int64_t{5} << 30);
+    EXPECT_EQ(ReadMergeBatchText(Description(
+                  {"rem 1", "rem 0", "rem x", "rem 99999999999999999999999", "", "", "", ""}))[0]
+                  .m_size,
+              std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(headers[0].m_nScheme, 3);
     EXPECT_EQ(headers[0].m_attribute, 33);
     EXPECT_EQ(ReadMergeBatchText(

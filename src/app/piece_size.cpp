@@ -1,0 +1,125 @@
+#include "app/piece_size.h"
+
+#include <array>
+#include <utility>
+
+namespace vrn {
+
+namespace {
+
+constexpr std::int64_t kKiB = 1024;
+
+// The units from the largest down, as the field writes them and as the list names them.
+constexpr std::array<std::pair<char, std::int64_t>, 3> kUnits{{
+    {'G', kKiB* kKiB* kKiB},
+    {'M', kKiB* kKiB},
+    {'K', kKiB},
+}};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParsePieceSize(std::string_view text) {
+    text = Trimmed(text);
+    std::int64_t nUnit = 1;
+    if (!text.empty() && Upper(text.back()) == 'B') {
+        text.remove_suffix(1);
+        if (text.empty() || IsDigit(text.back())) {
+            return std::nullopt;  // "B" only after a unit: "25MB", never "25B"
+        }
+    }
+    if (!text.empty()) {
+        for (const auto& [cUnit, nValue] : kUnits) {
+            if (Upper(text.back()) == cUnit) {
+                nUnit = nValue;
+                text.remove_suffix(1);
+                break;
+            }
+        }
+    }
+    text = Trimmed(text);
+    // The whole part, then a fraction that a unit turns into bytes; plain bytes take none.
+    std::int64_t nWhole = 0;
+    std::size_t nPos = 0;
+    for (; nPos < text.size() && IsDigit(text[nPos]); ++nPos) {
+        nWhole = nWhole * 10 + (text[nPos] - '0');
+        if (nWhole > kLargestCustomSize) {
+            return std::nullopt;
+        }
+    }
+    if (nPos == 0) {
+        return std::nullopt;
+    }
+    std::int64_t nFraction = 0;
+    std::int64_t nDenominator = 1;
+    if (nPos < text.size() && text[nPos] == '.' && nUnit > 1) {
+        ++nPos;
+        const std::size_t nFirst = nPos;
+        for (; nPos < text.size() && IsDigit(text[nPos]); ++nPos) {
+            // Digits beyond the ninth say nothing about a byte count of a gigabyte.
+            if (nPos - nFirst < 9) {
+                nFraction = nFraction * 10 + (text[nPos] - '0');
+                nDenominator *= 10;
+            }
+        }
+        if (nPos == nFirst) {
+            return std::nullopt;
+        }
+    }
+    if (nPos != text.size()) {
+        return std::nullopt;
+    }
+    if (nWhole > kLargestCustomSize / nUnit) {
+        return std::nullopt;
+    }
+    // nFraction < 10^9 and nUnit <= 2^30: the product stays far below 2^63.
+    const std::int64_t nBytes = nWhole * nUnit + nFraction * nUnit / nDenominator;
+    if (nBytes <= 0 || nBytes > kLargestCustomSize) {
+        return std::nullopt;
+    }
+    return nBytes;
+}
+
+std::string PieceSizeText(std::int64_t nBytes) {
+    for (const auto& [cUnit, nValue] : kUnits) {
+        if (nBytes > 0 && nBytes % nValue == 0) {
+            return std::to_string(nBytes / nValue) + cUnit;
+        }
+    }
+    return std::to_string(nBytes);
+}
+
+std::string PieceSizeLabel(std::int64_t nBytes) {
+    for (const auto& [cUnit, nValue] : kUnits) {
+        if (nBytes > 0 && nBytes % nValue == 0) {
+            return std::to_string(nBytes / nValue) + cUnit + "B";
+        }
+    }
+    return std::to_string(nBytes) + "ﾊﾞｲﾄ";
+}
+
+std::string CustomSizeEntryText(std::int64_t nBytes) {
+    if (nBytes <= 0) {
+        return "ｻｲｽﾞ指定";
+    }
+    return "ｻｲｽﾞ指定 (" + PieceSizeLabel(nBytes) + ")";
+}
+
+}  // namespace vrn

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrn {
+
+// The size list's entry whose capacity is the user's own byte count (AppOptions m_nCustomSize).
+inline constexpr int kCustomSizeIndex = 5;
+// A piece with a header can be no larger: its header's size field and FAT32 take no more.
+inline constexpr std::int64_t kLargestHeaderPiece = (std::int64_t{1} << 32) - 1;
+// The largest size the field takes; no medium holds more, and no count overflows below it.
+inline constexpr std::int64_t kLargestCustomSize = std::int64_t{1} << 50;
+
+// A byte count as typed: decimal digits, or digits with a fraction and one of K, M, G (powers of
+// 1024, either case, an optional B after it: "25M", "1.5G", "700000"). A fraction of a byte is
+// dropped. nullopt for any other text, for 0, and above kLargestCustomSize.
+std::optional<std::int64_t> ParsePieceSize(std::string_view text);
+
+// The count as the field shows it, in the largest unit that holds it whole: "25M", "700000".
+std::string PieceSizeText(std::int64_t nBytes);
+
+// The count as the size list shows it: "25MB", "1536MB", "700000ﾊﾞｲﾄ".
+std::string PieceSizeLabel(std::int64_t nBytes);
+
+// The size list's text of the custom entry: "ｻｲｽﾞ指定 (25MB)", or "ｻｲｽﾞ指定" while none is set.
+std::string CustomSizeEntryText(std::int64_t nBytes);
+
+}  // namespace vrn
