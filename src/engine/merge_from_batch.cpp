@@ -1,5 +1,6 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -22,10 +23,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     File target;
     // Whichever way the merge stops, also by an exception, the file stays as far as it got,
     // put on its device.
-    const struct LeaveOnExit {
-        File& file;
-        ~LeaveOnExit() { LeaveFile(file); }
-    } leave{target};
+    const LeftFiles left{target};
     std::string strTarget;
     if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
         return;
@@ -53,7 +51,6 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         if (nPieceSize > 0) {
             const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;

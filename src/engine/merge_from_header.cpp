@@ -3,6 +3,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -36,19 +37,18 @@ void CEngineHost::MergeFromHeader() {
     File piece;
     try {
         MergeFromHeaderSteps(target, piece);
-        // A stop leaves the file as far as it got, put on its device.
-        LeaveFile(target);
     } catch (const FileError& error) {
-        LeaveFile(target);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(target);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
+    // Whichever way the merge stops, also by an exception, the file stays as far as it got, put
+    // on its device.
+    const LeftFiles left{target};
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
@@ -102,7 +102,6 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         if (nCount > 0) {
             const int nResult = CopyChunks(piece, target, nCount, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;
