@@ -4,6 +4,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
+#include "engine/merge_steps.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -63,7 +64,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     const PieceHeader description = header;
     const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
     std::string strTarget;
-    if (!OpenMergeTarget(description, strPieceFolder, 0, target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, target, strTarget)) {
         return;
     }
 
@@ -76,13 +77,13 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
         std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
-                      piece, nPieceSize);
-        if (lookup == Lookup::Stop) {
+        const MergeSteps::Lookup lookup = MergeSteps::OpenPiece(
+            *this, strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
+            piece, nPieceSize);
+        if (lookup == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (lookup == Lookup::Repeat) {
+        if (lookup == MergeSteps::Lookup::Repeat) {
             continue;
         }
         // Read into a copy: a header that fails half-way must not change the piece sought, its
@@ -112,7 +113,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         }
         ++header.m_nPiece;
     }
-    FinishMerge(target, strTarget, description, nCopied);
+    MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
 }
 
 }  // namespace vrn
