@@ -7,6 +7,7 @@
 #include "app/piece_size.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
@@ -98,16 +99,17 @@ void CEngineHost::SplitFile() {
     try {
         SplitFileSteps(source, piece);
     } catch (const FileError& error) {
-        LeaveFile(piece);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(piece);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {
+    // Whichever way the split stops, also by an exception, the piece being written stays as far
+    // as it got, put on its device.
+    LeftFiles left{piece};
     FileStatus status;
     if (!GetStatus(m_strFile, status)) {
         ShowError("ファイル情報の取得に失敗しました。");
@@ -246,7 +248,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         const std::int64_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
         header.m_bContinued = nPieceCapacity - nHeader < nRemaining ? 1 : 0;
         if (nHeader > 0 && !header.WriteTo(piece)) {
-            LeaveFile(piece);
+            left.LeaveNow();
             ShowError("ヘッダ情報の書き込みに失敗しました。");
             return;
         }
@@ -258,7 +260,6 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
                   : CopyChunks(source, piece, nData, dScale);
         if (nCopied < 0) {
-            LeaveFile(piece);
             return;
         }
         if (bMediumFull && nCopied == 0) {
@@ -276,7 +277,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             header.m_bContinued = 1;
             piece.Seek(0);
             if (nHeader > 0 && !header.WriteTo(piece)) {
-                LeaveFile(piece);
+                left.LeaveNow();
                 ShowError("ヘッダ情報の書き込みに失敗しました。");
                 return;
             }
@@ -284,7 +285,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         if (!bMediumFull && nCopied < nData) {
             // Only a change behind our back (the source cut short) gets here; going on would
             // write empty pieces without end.
-            LeaveFile(piece);
+            left.LeaveNow();
             ShowError("分割するファイルの読み込み中にサイズが変わりました。");
             return;
         }
