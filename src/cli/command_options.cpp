@@ -11,21 +11,26 @@
 #include <utility>
 #include <vector>
 
+#include "app/piece_size.h"
+
 namespace vrn::cli {
 
 namespace {
 
 constexpr const char* kUsage =
     "使用方法:\n"
-    "  vrn-cli split [--size N] [--naming N] [--no-header] [--batch | --batch-file NAME]"
-    " FILE FOLDER\n"
+    "  vrn-cli split [--size N] [--bytes SIZE] [--naming N] [--no-header]"
+    " [--batch | --batch-file NAME] FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
     "  (split と merge の前後に -q, -y, -n を置けます)\n"
     "  vrn-cli --help | --version\n"
     "\n"
     "split: FILE を分割して FOLDER に置きます。\n"
     "  --size N           分割サイズ: 0 自動 (既定), 1 1.44MB ﾌﾛｯﾋﾟｰ, 2 1.2MB ﾌﾛｯﾋﾟｰ,\n"
-    "                     3 720KB ﾌﾛｯﾋﾟｰ, 4 3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)\n"
+    "                     3 720KB ﾌﾛｯﾋﾟｰ, 4 3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ), 5 ｻｲｽﾞ指定 (--bytes)\n"
+    "  --bytes SIZE       ｻｲｽﾞ指定の分割ｻｲｽﾞ (ﾍｯﾀﾞ込み): 25M, 4095M, 1.5G, 700000 など。\n"
+    "                     K, M, G は 1024 の累乗。ﾍｯﾀﾞ付きでは 4G 未満。--size 5 と同じです\n"
+    "                     2GB以上のﾌｧｲﾙは --no-header を付けて分割します。\n"
     "  --naming N         分割時のﾌｧｲﾙ名: 0 ﾌｧｲﾙ名+連番.VRN (既定), 1 ﾌｧｲﾙ名+連番.拡張子,\n"
     "                     2 ﾌｧｲﾙ名.連番, 3 変更なし\n"
     "  --no-header        分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付けない\n"
@@ -96,10 +101,11 @@ std::optional<int> NumberInRange(const std::string& strText, int nLow, int nHigh
 }
 
 // The options that take a value, for the message when the value is missing.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kValueOptions{{
-    {"--size", "--size には 0 から 4 の数を指定してください。"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kValueOptions{{
+    {"--size", "--size には 0 から 5 の数を指定してください。"},
     {"--naming", "--naming には 0 から 3 の数を指定してください。"},
     {"--batch-file", "--batch-file にﾌｧｲﾙ名を指定してください。"},
+    {"--bytes", "--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。"},
 }};
 
 std::string MissingValueText(int argc, const char* const* argv) {
@@ -135,6 +141,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     std::string strSize;
     std::string strNaming;
     std::string strBatchFile;
+    std::string strBytes;
     // Before or after the subcommand, as the subcommands fall through to these.
     app.add_flag("-q,--quiet", job.m_bQuiet);
     app.add_flag("-y,--yes", bYes);
@@ -145,10 +152,11 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     split->allow_extras()->fallthrough();
     CLI::Option* sizeOption = split->add_option("--size", strSize);
     CLI::Option* namingOption = split->add_option("--naming", strNaming);
+    CLI::Option* bytesOption = split->add_option("--bytes", strBytes);
     split->add_flag("--no-header", bNoHeader);
     split->add_flag("--batch", bBatch);
     CLI::Option* batchFile = split->add_option("--batch-file", strBatchFile);
-    for (CLI::Option* option : {sizeOption, namingOption, batchFile}) {
+    for (CLI::Option* option : {sizeOption, namingOption, batchFile, bytesOption}) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
     CLI::Option* splitFile = split->add_option("FILE", job.m_strFile);
@@ -213,11 +221,25 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
         return UsageError("--batch と --batch-file は同時に指定できません。");
     }
     if (sizeOption->count() > 0) {
-        const std::optional<int> nSize = NumberInRange(strSize, 0, 4);
+        const std::optional<int> nSize = NumberInRange(strSize, 0, kCustomSizeIndex);
         if (!nSize) {
             return UsageError(std::string(kValueOptions[0].second));
         }
         job.m_nSize = *nSize;
+    }
+    if (bytesOption->count() > 0) {
+        const std::optional<std::int64_t> nBytes = ParsePieceSize(strBytes);
+        if (!nBytes) {
+            return UsageError(std::string(kValueOptions[3].second));
+        }
+        if (sizeOption->count() > 0 && job.m_nSize != kCustomSizeIndex) {
+            return UsageError("--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size " + strSize +
+                              " とは同時に指定できません。");
+        }
+        job.m_nSize = kCustomSizeIndex;
+        job.m_options.m_nCustomSize = *nBytes;
+    } else if (job.m_nSize == kCustomSizeIndex) {
+        return UsageError("--size 5 (ｻｲｽﾞ指定) には --bytes でｻｲｽﾞを指定してください。");
     }
     if (namingOption->count() > 0) {
         const std::optional<int> nNaming = NumberInRange(strNaming, 0, 3);

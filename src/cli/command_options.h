@@ -11,7 +11,7 @@ namespace vrn::cli {
 // A job as the command line asks for it.
 struct JobRequest {
     int m_nOperation = 0;  // 0 split, 1 merge
-    int m_nSize = 0;       // size preset index 0-4
+    int m_nSize = 0;       // size list index 0-5 (5: --bytes, in m_options.m_nCustomSize)
     std::string m_strFile;
     std::string m_strFolder;
     AppOptions m_options;        // from the command line alone, never from the profile

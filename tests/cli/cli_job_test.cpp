@@ -106,6 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"data001.VRN", "data002.VRN", "data003.VRN"},
                                   3145728,
                                   "",
+                                  false},
+                    // The custom size counts the header, as a preset does.
+                    RoundTripCase{"CustomSizeWithHeaders",
+                                  {"--bytes", "1.5M"},
+                                  3500000,
+                                  {"data001.VRN", "data002.VRN", "data003.VRN"},
+                                  1572864,
+                                  "data001.VRN",
+                                  true},
+                    RoundTripCase{"CustomSizeEntryPlainWithBatch",
+                                  {"--size", "5", "--bytes", "700000", "--no-header", "--batch",
+                                   "--naming", "2"},
+                                  2000000,
+                                  {"data.001", "data.002", "data.003"},
+                                  700000,
+                                  "Merge.bat",
                                   false}),
     [](const testing::TestParamInfo<RoundTripCase>& testInfo) { return testInfo.param.m_szName; });
 

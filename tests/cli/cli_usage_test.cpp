@@ -26,7 +26,8 @@ TEST_P(CliHelp, PrintsTheUsageOnStandardOutput) {
     const CliResult result = RunCli(GetParam());
     EXPECT_EQ(result.m_nExit, 0);
     EXPECT_NE(result.m_strOut.find("使用方法:"), std::string::npos);
-    EXPECT_NE(result.m_strOut.find("vrn-cli split [--size N] [--naming N] [--no-header] "
+    EXPECT_NE(result.m_strOut.find("vrn-cli split [--size N] [--bytes SIZE] [--naming N] "
+                                   "[--no-header] "
                                    "[--batch | --batch-file NAME] FILE FOLDER"),
               std::string::npos);
     EXPECT_NE(result.m_strOut.find("vrn-cli merge FILE FOLDER"), std::string::npos);
@@ -102,15 +103,26 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{Args{"split", "f"}, "FOLDER を指定してください。"},
         UsageErrorCase{Args{"split", "f", ".", "extra"}, "余分な引数です: extra"},
         UsageErrorCase{Args{"split", "--size", "5", "f", "."},
-                       "--size には 0 から 4 の数を指定してください。"},
+                       "--size 5 (ｻｲｽﾞ指定) には --bytes でｻｲｽﾞを指定してください。"},
+        UsageErrorCase{Args{"split", "--size", "6", "f", "."},
+                       "--size には 0 から 5 の数を指定してください。"},
+        UsageErrorCase{Args{"split", "--bytes", "25X", "f", "."},
+                       "--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。"},
+        UsageErrorCase{Args{"split", "--bytes", "0", "f", "."},
+                       "--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。"},
+        UsageErrorCase{Args{"split", "f", ".", "--bytes"},
+                       "--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。"},
+        UsageErrorCase{Args{"split", "--size", "3", "--bytes", "25M", "f", "."},
+                       "--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size 3 とは同時に指定できま"
+                       "せん。"},
         UsageErrorCase{Args{"split", "--size", "-1", "f", "."},
-                       "--size には 0 から 4 の数を指定してください。"},
+                       "--size には 0 から 5 の数を指定してください。"},
         UsageErrorCase{Args{"split", "--size", "x", "f", "."},
-                       "--size には 0 から 4 の数を指定してください。"},
+                       "--size には 0 から 5 の数を指定してください。"},
         UsageErrorCase{Args{"split", "--size", "9", "f", "."},
-                       "--size には 0 から 4 の数を指定してください。"},
+                       "--size には 0 から 5 の数を指定してください。"},
         UsageErrorCase{Args{"split", "f", ".", "--size"},
-                       "--size には 0 から 4 の数を指定してください。"},
+                       "--size には 0 から 5 の数を指定してください。"},
         UsageErrorCase{Args{"split", "--naming", "4", "f", "."},
                        "--naming には 0 から 3 の数を指定してください。"},
         UsageErrorCase{Args{"split", "--naming", "x", "f", "."},
