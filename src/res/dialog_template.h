@@ -20,6 +20,7 @@ enum class ControlKind {
     ProgressBar,
     DropDownList,   // combo box without an edit field
     DropDownCombo,  // combo box with an edit field
+    Edit,           // one-line edit field with a border
 };
 
 // The control styles that change behaviour or look.

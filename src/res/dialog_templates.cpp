@@ -44,6 +44,7 @@ constexpr std::array kMainInitItems = {
     InitItem{IDC_MAIN_SIZE, "1.2MB ﾌﾛｯﾋﾟｰ"},
     InitItem{IDC_MAIN_SIZE, "720KB ﾌﾛｯﾋﾟｰ"},
     InitItem{IDC_MAIN_SIZE, "3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)"},
+    InitItem{IDC_MAIN_SIZE, "ｻｲｽﾞ指定"},  // the window adds the size set in the settings
 };
 
 constexpr std::array kProgressControls = {
@@ -103,6 +104,9 @@ constexpr std::array kSettingsControls = {
     ControlTemplate{IDCANCEL, PushButton, "ｷｬﾝｾﾙ", 118, 24, 50, 14, CS_TABSTOP},
     ControlTemplate{IDC_SETTINGS_BATCH, AutoCheckBox, "結合用ﾊﾞｯﾁﾌｧｲﾙの生成(&B)", 17, 94, 96, 10,
                     CS_TABSTOP},
+    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE_LABEL, Label, "指定ｻｲｽﾞ(&Z):", 7, 112, 40, 8},
+    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE, Edit, "", 50, 110, 57, 12,
+                    CS_AUTOHSCROLL | CS_TABSTOP},
 };
 
 constexpr std::array kTemplates = {
@@ -116,7 +120,7 @@ constexpr std::array kTemplates = {
         IDD_PROGRESS, "", 171, 73, kDialogFont, 9, kPopup | DS_VISIBLE, kProgressControls, {}},
     DialogTemplate{
         IDD_COMMAND_HELP, "ｺﾏﾝﾄﾞ説明", 227, 127, kDialogFont, 9, kPopup, kCommandHelpControls, {}},
-    DialogTemplate{IDD_SETTINGS, "設定", 175, 111, kDialogFont, 9, kPopup, kSettingsControls, {}},
+    DialogTemplate{IDD_SETTINGS, "設定", 175, 129, kDialogFont, 9, kPopup, kSettingsControls, {}},
 };
 
 }  // namespace

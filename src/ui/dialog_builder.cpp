@@ -99,6 +99,8 @@ QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent,
             bar->setValue(0);
             return bar;
         }
+        case ControlKind::Edit:
+            return new QLineEdit(parent);
         case ControlKind::DropDownList:
         case ControlKind::DropDownCombo: {
             auto* combo = new QComboBox(parent);

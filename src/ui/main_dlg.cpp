@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <new>
 
+#include "app/piece_size.h"
 #include "engine/engine_messages.h"
 #include "platform/file_error.h"
 #include "res/dialog_templates.h"
@@ -30,7 +31,7 @@ constexpr char kSplitFileLabel[] = "分割するﾌｧｲﾙ(&F):";
 constexpr char kSplitDestLabel[] = "分割先(&D):";
 constexpr char kMergeFileLabel[] = "結合する第1ﾌｧｲﾙ/結合用ﾊﾞｯﾁﾌｧｲﾙ(&F):";
 constexpr char kMergeDestLabel[] = "結合先(&D):";
-constexpr int kSizeCount = 5;
+constexpr int kSizeCount = kCustomSizeIndex + 1;
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -88,6 +89,7 @@ CMainDlg::CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent
     onClick(IDC_MAIN_BROWSE_FOLDER, &CMainDlg::OnBrowseFolder);
     onClick(IDC_MAIN_OPTIONS, &CMainDlg::OnOptions);
     onClick(IDC_MAIN_START, &CMainDlg::OnStart);
+    ShowCustomSize();
 }
 
 CMainDlg::~CMainDlg() = default;
@@ -106,8 +108,9 @@ void CMainDlg::showEvent(QShowEvent* pEvent) {
 }
 
 void CMainDlg::OnInitDialog() {
-    // The size list already holds its five entries; the histories are still empty, so the
+    // The size list already holds its six entries; the histories are still empty, so the
     // start file and folder land in the edit fields as they are.
+    ShowCustomSize();
     UpdateData(false);
 
     // The version item lives in the context menu (MakeContextMenu): desktops on this system
@@ -240,6 +243,14 @@ void CMainDlg::OnBrowseFolder() {
 
 void CMainDlg::OnOptions() {
     EditSettings(this, m_options);
+    ShowCustomSize();
+}
+
+void CMainDlg::ShowCustomSize() {
+    if (m_pSizeList != nullptr && m_pSizeList->count() > kCustomSizeIndex) {
+        m_pSizeList->setItemText(kCustomSizeIndex,
+                                 ToQString(CustomSizeEntryText(m_options.m_nCustomSize)));
+    }
 }
 
 void CMainDlg::OnStart() {

@@ -49,6 +49,8 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     void OnBrowseFile();
     void OnBrowseFolder();
     void OnOptions();
+    // The size list's "ｻｲｽﾞ指定" with the byte count of the options: "ｻｲｽﾞ指定 (25MB)".
+    void ShowCustomSize();
     // The Start button and Enter: the job launcher, guarded so that nothing escapes it.
     void OnStart();
     void OnSysCommand(unsigned nID);

@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLineEdit>
 
+#include "app/piece_size.h"
 #include "engine/window_services.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
+#include "ui/message_box.h"
 
 namespace vrn::ui {
 namespace {
@@ -57,6 +60,34 @@ void CSettingsDlg::UpdateData(bool bSaveAndValidate) {
         CheckRadioIndex(naming, m_nNaming);
     }
     ExchangeCheck(*m_btnBatch, m_bBatch, bSaveAndValidate);
+    auto& sizeField = *FindControl<QLineEdit>(this, IDC_SETTINGS_CUSTOM_SIZE);
+    if (bSaveAndValidate) {
+        m_strCustomSize = sizeField.text().trimmed().toStdString();
+    } else {
+        sizeField.setText(QString::fromStdString(m_strCustomSize));
+    }
+}
+
+bool CSettingsDlg::CheckCustomSize() {
+    const char* pszFault = nullptr;
+    const std::optional<std::int64_t> nSize = ParsePieceSize(m_strCustomSize);
+    if (!m_strCustomSize.empty() && !nSize) {
+        pszFault =
+            "指定サイズが正しくありません。\n25M、4095M、1.5G、700000 のように、バイト数か"
+            "K、M、G (1024の累乗) を付けた数を入力して下さい。";
+    } else if (nSize && m_bHeader != 0 && *nSize > kLargestHeaderPiece) {
+        pszFault =
+            "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを"
+            "指定して下さい。";
+    }
+    if (pszFault == nullptr) {
+        return true;
+    }
+    ShowMessageBox(this, pszFault, "ｴﾗｰ", MB_OK | MB_ICONHAND);
+    auto* field = FindControl<QLineEdit>(this, IDC_SETTINGS_CUSTOM_SIZE);
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    return false;
 }
 
 void CSettingsDlg::OnOptionChanged() {
@@ -72,6 +103,9 @@ void CSettingsDlg::OnOptionChanged() {
 
 void CSettingsDlg::accept() {
     UpdateData(true);
+    if (!CheckCustomSize()) {
+        return;
+    }
     QDialog::accept();
 }
 
@@ -80,12 +114,14 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     dialog.m_nNaming = options.m_nNaming;
     dialog.m_bHeader = options.m_bHeader;
     dialog.m_bBatch = options.m_bMakeBatch;
+    dialog.m_strCustomSize = options.m_nCustomSize > 0 ? PieceSizeText(options.m_nCustomSize) : "";
     if (dialog.DoModal() != IDOK) {
         return false;
     }
     options.m_nNaming = dialog.m_nNaming;
     options.m_bHeader = dialog.m_bHeader;
     options.m_bMakeBatch = dialog.m_bBatch;
+    options.m_nCustomSize = ParsePieceSize(dialog.m_strCustomSize).value_or(0);
     return true;
 }
 

@@ -2,14 +2,18 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <string>
+
 #include "app/app_options.h"
 
 class QCheckBox;
 
 namespace vrn::ui {
 
-// Chooses the naming scheme, the piece header and the merge batch file. The batch file can be
-// chosen only when headers are off and the naming scheme is not "変更なし(&4)".
+// Chooses the naming scheme, the piece header, the merge batch file and the byte count of the
+// size list's "ｻｲｽﾞ指定". The batch file can be chosen only when headers are off and the naming
+// scheme is not "変更なし(&4)".
 class CSettingsDlg : public QDialog {
   public:
     explicit CSettingsDlg(QWidget* pParent = nullptr);
@@ -26,12 +30,15 @@ class CSettingsDlg : public QDialog {
     int m_bHeader = 0;
     int m_nNaming = -1;
     int m_bBatch = 0;
+    std::string m_strCustomSize;  // the field's text: "25M", "1.5G", "700000", empty for none
 
   protected:
     void accept() override;  // OK reads the controls first
 
   private:
     void OnInitDialog();
+    // OK's check of the size field: FALSE (after a message) when it holds no size usable here.
+    bool CheckCustomSize();
 };
 
 // The Settings button of the main window: runs the dialog on a copy of the options and copies

@@ -64,7 +64,7 @@ TEST(DialogTemplatesTest, EveryTemplateIsFoundAndKeepsItsControlsInOrder) {
     for (const ControlTemplate& control : controls) {
         order.push_back(control.m_nId);
     }
-    EXPECT_EQ(order, (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001}));
+    EXPECT_EQ(order, (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001, 1034, 1035}));
 }
 
 TEST_F(DialogBuilderTest, EveryControlOfEveryTemplateIsFoundByItsId) {
@@ -131,8 +131,9 @@ TEST_F(DialogBuilderTest, KeepsTextsWithTheirMnemonicsAndFillsTheSizeList) {
     for (int i = 0; i < sizes->count(); ++i) {
         entries.push_back(Utf8(sizes->itemText(i)));
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"自動", "1.44MB ﾌﾛｯﾋﾟｰ", "1.2MB ﾌﾛｯﾋﾟｰ",
-                                                 "720KB ﾌﾛｯﾋﾟｰ", "3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"自動", "1.44MB ﾌﾛｯﾋﾟｰ", "1.2MB ﾌﾛｯﾋﾟｰ", "720KB ﾌﾛｯﾋﾟｰ",
+                                        "3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)", "ｻｲｽﾞ指定"}));
     EXPECT_EQ(sizes->currentIndex(), -1);
 }
 
@@ -286,7 +287,7 @@ TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
     };
     const std::vector<Case> cases = {
         {IDD_MAIN_DIALOG, {1004, 1003, 1008, 1011, 1012, 1005, 1006, 1004}},
-        {IDD_SETTINGS, {1032, 1, 2, 1001, 1032}},
+        {IDD_SETTINGS, {1032, 1, 2, 1001, 1035, 1032}},
         {IDD_COMMAND_HELP, {1, 2, 1}},
     };
     for (const Case& c : cases) {

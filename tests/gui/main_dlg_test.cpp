@@ -171,8 +171,9 @@ class MainDlgTest : public ::testing::Test {
 TEST_F(MainDlgTest, StartsInSplitModeWithTheStartValues) {
     Open(0, 2, "/home/u/big.dat", "/media/usb");
     ExpectMode(false);
-    EXPECT_EQ(SizeList()->count(), 5);
+    EXPECT_EQ(SizeList()->count(), 6);
     EXPECT_EQ(SizeList()->itemText(4), "3MB(Nifty ﾊﾞｲﾅﾘﾒｰﾙ)");
+    EXPECT_EQ(SizeList()->itemText(5), "ｻｲｽﾞ指定");  // no size set yet
     EXPECT_EQ(SizeList()->currentIndex(), 2);
     EXPECT_EQ(FileCombo()->currentText(), "/home/u/big.dat");
     EXPECT_EQ(FolderCombo()->currentText(), "/media/usb");

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gui_test_support.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
+#include "ui/test_hooks.h"
 
 namespace vrn::ui {
 namespace {
@@ -182,6 +184,78 @@ TEST(SettingsDlgTest, NamingOutsideTheSchemesShowsNoButtonAndGivesMinusOne) {
         EXPECT_EQ(nShown, -1);
         EXPECT_TRUE(bBatchEnabled);  // not the fourth scheme, header off
         EXPECT_EQ(options.m_nNaming, -1) << nStored;
+    }
+}
+
+QLineEdit* SizeField(QWidget* dialog) {
+    return FindControl<QLineEdit>(dialog, IDC_SETTINGS_CUSTOM_SIZE);
+}
+
+// The custom size: reached with Alt+Z, typed in the forms a user knows, shown back in the
+// largest whole unit; a text that is no size, or 4 GiB and more with headers, keeps the
+// dialog open with a message, and the options stay as they were until OK takes a good one.
+TEST(SettingsDlgTest, CustomSizeIsTypedCheckedAndKept) {
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    const char* kNoSize =
+        "指定サイズが正しくありません。\n25M、4095M、1.5G、700000 のように、バイト数かK、M、G "
+        "(1024の累乗) を付けた数を入力して下さい。";
+    const char* kTooLarge =
+        "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定して"
+        "下さい。";
+    struct Case {
+        const char* m_pszTyped;
+        bool m_bHeaderOff;
+        std::vector<std::string> m_boxes;  // the messages on the first OK
+        std::int64_t m_nKept;              // after OK (the field then holding "25M" if refused)
+    };
+    const std::vector<Case> cases = {
+        {"25M", false, {}, 25 * kMiB},
+        {"4095M", false, {}, 4095 * kMiB},
+        {"1.5G", false, {}, 1536 * kMiB},
+        {"700000", false, {}, 700000},
+        {"", false, {}, 0},
+        {"25X", false, {kNoSize}, 25 * kMiB},
+        {"0", false, {kNoSize}, 25 * kMiB},
+        {"4G", false, {kTooLarge}, 25 * kMiB},
+        {"4G", true, {}, 4096 * kMiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pszTyped);
+        AppOptions options;
+        options.m_nCustomSize = 3 * kMiB;
+        std::string strShown;
+        int nFocus = 0;
+        std::vector<std::string> boxes;
+        bool bOpenAfterBox = false;
+        EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+            strShown = test::Utf8(SizeField(dialog)->text());
+            if (c.m_bHeaderOff) {
+                Click(dialog, IDC_SETTINGS_HEADER);
+            }
+            test::PressKey(*dialog, Qt::Key_Z, Qt::AltModifier);
+            nFocus = ControlId(QApplication::focusWidget());
+            SizeField(dialog)->clear();
+            QTest::keyClicks(SizeField(dialog), QString::fromUtf8(c.m_pszTyped));
+            SetMessageBoxHook(
+                [&](const std::string& strText, const std::string& strCaption, unsigned nStyle) {
+                    boxes.push_back(strText);
+                    EXPECT_EQ(strCaption, "ｴﾗｰ");
+                    EXPECT_EQ(nStyle, MB_OK | MB_ICONHAND);
+                    return int(IDOK);
+                });
+            Click(dialog, IDOK);
+            TakeMessageBoxHook();
+            if (!boxes.empty()) {
+                bOpenAfterBox = dialog->isVisible();
+                SizeField(dialog)->setText("25M");
+                Click(dialog, IDOK);
+            }
+        }));
+        EXPECT_EQ(strShown, "3M");
+        EXPECT_EQ(nFocus, IDC_SETTINGS_CUSTOM_SIZE);
+        EXPECT_EQ(boxes, c.m_boxes);
+        EXPECT_EQ(bOpenAfterBox, !c.m_boxes.empty());
+        EXPECT_EQ(options.m_nCustomSize, c.m_nKept);
     }
 }
 
