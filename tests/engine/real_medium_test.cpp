@@ -307,6 +307,60 @@ TEST_P(RealMediumTest, AutomaticSizeFillsEachMediumAndMergesBack) {
     EXPECT_TRUE(SameBytes(ReadFileBytes(dir / "rebuilt/setup.exe"), strData));
 }
 
+// The automatic size onto an empty FAT32 stick larger than the file: each piece is the largest
+// file FAT holds, and the next goes onto the same medium without asking for another.
+TEST(LargeFatMediumTest, AutomaticSizeCutsAtTheLargestFatFileOnTheSameMedium) {
+    constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+    constexpr std::int64_t kFatLargest = 4 * kGiB - 1;
+    constexpr std::int64_t kSize = 5 * kGiB;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting an image needs root";
+    }
+    if (!KernelHas("vfat")) {
+        GTEST_SKIP() << "the kernel has no vfat (not in /proc/filesystems)";
+    }
+    const std::string strMkfs = FindProgram("mkfs.vfat");
+    if (strMkfs.empty()) {
+        GTEST_SKIP() << "no mkfs.vfat installed";
+    }
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << ErrnoText("no private mount namespace here", errno);
+    }
+    TempDir dir;
+    if (GetFreeBytes(dir.Path()) < kSize + kGiB) {
+        GTEST_SKIP() << "needs 6 GiB free next to " << dir.Path();
+    }
+    MakeDir(dir / "src");
+    MakeDir(dir / "stick");
+    // A sparse image of 8 GiB takes only what is written to it.
+    ASSERT_TRUE(RunProgram({strMkfs, "-F", "32", "-C", dir / "stick.img", "8388608"}));
+    const std::string strWhyNot = LoopMount(dir / "stick.img", dir / "stick", "vfat");
+    if (!strWhyNot.empty()) {
+        GTEST_SKIP() << "no loop-mounted vfat here: " << strWhyNot;
+    }
+    const struct Unmount {
+        std::string m_strDir;
+        ~Unmount() { ::umount2(m_strDir.c_str(), MNT_DETACH); }
+    } unmount{dir / "stick"};
+    EXPECT_EQ(GetLargestFileBytes(dir / "stick"), kFatLargest);
+    WriteFileBytes(dir / "src/movie.mkv", "");
+    ASSERT_EQ(::truncate((dir / "src/movie.mkv").c_str(), kSize), 0) << "sparse source";
+
+    ScriptedJob split;
+    split.options.m_bHeader = 0;
+    split.options.m_bMakeBatch = 0;
+    split.engine.m_strFile = dir / "src/movie.mkv";
+    split.engine.m_strFolder = dir / "stick";
+    split.engine.m_nSize = 0;
+    split.host.Answer(IDOK);
+    split.engine.SplitFile();
+    EXPECT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
+    EXPECT_EQ(fs::file_size(dir / "stick/movie001.VRN"), static_cast<std::uintmax_t>(kFatLargest));
+    EXPECT_EQ(fs::file_size(dir / "stick/movie002.VRN"),
+              static_cast<std::uintmax_t>(kSize - kFatLargest));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Media, RealMediumTest,
     ::testing::Values(MediumCase{"Ext2Headers", "ext2", true, CopyMethod::Kernel},
