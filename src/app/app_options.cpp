@@ -30,8 +30,9 @@ void WriteAppOptions(const Profile& profile, const AppOptions& options) {
         {"Header", std::to_string(options.m_bHeader)},
         {"MakeBatch", std::to_string(options.m_bMakeBatch)},
     };
-    // Only once a size has been set, so that a profile of the five fixed sizes stays as it was.
-    if (options.m_nCustomSize > 0) {
+    // Only once a size has been set, so that a profile of the five fixed sizes stays as it was;
+    // a size cleared later is stored as 0, which reads as none.
+    if (options.m_nCustomSize > 0 || !profile.GetString(kSection, "CustomSize", "").empty()) {
         values.emplace_back("CustomSize", std::to_string(options.m_nCustomSize));
     }
     profile.WriteStrings(kSection, values);

@@ -51,6 +51,30 @@ TEST(ProfileOptions, StoredValuesComeBackUnchecked) {
     EXPECT_EQ(back.m_bMakeBatch, 0);
 }
 
+// The size of the size list's "ｻｲｽﾞ指定" lives in [Option] as decimal bytes; a profile without
+// it reads as none and stays without it, a text that is no size reads as none.
+TEST(ProfileOptions, CustomSizeIsStoredInTheOptionSection) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_nCustomSize, 0);
+    options.m_nCustomSize = std::int64_t{25} << 20;
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Option]\nFile=0\nHeader=1\nMakeBatch=1\nCustomSize=26214400\n");
+    EXPECT_EQ(ReadAppOptions(profile).m_nCustomSize, std::int64_t{25} << 20);
+    options.m_nCustomSize = 0;
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadAppOptions(profile).m_nCustomSize, 0);
+    for (const char* pszStored : {"abc", "-5", "1.5G", "99999999999999999999"}) {
+        WriteFileBytes(profile.Path(), std::string("[Option]\nCustomSize=") + pszStored + "\n");
+        // A profile reads its file once; the next start is a new one.
+        EXPECT_EQ(ReadAppOptions(Profile(profile.Path())).m_nCustomSize,
+                  std::string(pszStored) == "1.5G" ? std::int64_t{1536} << 20 : 0)
+            << pszStored;
+    }
+}
+
 TEST(ProfileStore, ReadingFollowsTheProfileRules) {
     TempDir dir;
     const Profile profile(dir / "VRN.INI");
