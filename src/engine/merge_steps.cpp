@@ -71,7 +71,7 @@ CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPie
         return reply == Reply::Stop ? Lookup::Stop : Lookup::Repeat;
     }
     if (status.m_size > std::numeric_limits<std::int32_t>::max()) {
-        ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        ShowError(kTextMergeTooLarge);
         return Lookup::Stop;
     }
     nPieceSize = static_cast<std::int32_t>(status.m_size);
