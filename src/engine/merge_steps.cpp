@@ -77,7 +77,7 @@ MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& s
     // only a file split without headers that still has that much to come takes one.
     constexpr std::int64_t kLargest32 = std::numeric_limits<std::int32_t>::max();
     if (status.m_size > kLargest32 && nRemaining <= kLargest32) {
-        host.ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        host.ShowError(kTextMergeTooLarge);
         return Lookup::Stop;
     }
     nPieceSize = status.m_size;
