@@ -15,6 +15,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/main_dlg.h"
 #include "ui/message_box.h"
+#include "ui/settings_dlg.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
 
     // A profile of its own, with a short history, so that nobody's real one is shown or used.
     QTemporaryDir config;
-    vrn::Profile profile(QDir(config.path()).filePath("VRN.INI").toStdString());
+    vrn::Profile profile(QDir(config.path()).filePath(QStringLiteral("VRN.INI")).toStdString());
     profile.WriteString("File History", "Hist0", "/home/user/data/setup.exe");
     profile.WriteString("File History", "Hist1", "/home/user/photos-2024.tar");
     profile.WriteString("Directory History", "Hist0", "/media/user/FLOPPY");
@@ -92,5 +93,17 @@ int main(int argc, char** argv) {
     }
     bOk = Save(scene, folder, "split-progress.png") && bOk;
     dlg.m_progressDlg.DestroyWindow();
+
+    // The settings with headers off, the batch file on and a size of one's own.
+    vrn::ui::CSettingsDlg settings(&dlg);
+    settings.m_nNaming = 2;
+    settings.m_bHeader = 0;
+    settings.m_bBatch = 1;
+    settings.m_strCustomSize = "4095M";
+    settings.UpdateData(false);
+    settings.OnOptionChanged();
+    settings.show();
+    QApplication::processEvents();
+    bOk = Save(Framed(settings), folder, "settings-dialog.png") && bOk;
     return bOk ? 0 : 1;
 }
