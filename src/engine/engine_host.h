@@ -13,7 +13,9 @@ namespace vrn {
 
 class File;
 class FileError;
+class MergeChecksums;
 class PieceHeader;
+struct ChecksumLine;
 
 // How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
 // files allow it, or always through its buffer (the path taken when the kernel refuses).
@@ -137,6 +139,18 @@ class CEngineHost {
     // Both copies; pbMediumFull is null where a full medium is a copy error.
     int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
                    bool* pbMediumFull);
+
+    // The checksum list. After a split: writes it to the destination folder, FALSE when the
+    // user stopped there. In a merge, after piece nPiece (named strName, nPieceSize bytes, the
+    // data from nDataStart) was copied: Found to go on; Repeat to read piece nPiece again, to
+    // which it is set, with the rebuilt file put back to where that piece began and nCopied
+    // set so; Stop. CheckMergedFile: TRUE when the rebuilt file may be reported complete.
+    bool WriteChecksumList(const std::string& strSourceName,
+                           const std::vector<ChecksumLine>& lines);
+    Lookup CheckCopiedPiece(MergeChecksums& checksums, const File& piece, int& nPiece,
+                            std::int32_t nPieceSize, std::int64_t nDataStart, File& target,
+                            std::int64_t& nCopied, double dScale);
+    bool CheckMergedFile(MergeChecksums& checksums, const std::string& strTarget);
 
     CopyMethod m_copyMethod = CopyMethod::Kernel;
     // The bytes the running job has copied, which the copier turns into the bar's position;

@@ -6,7 +6,9 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
+#include "pieces/piece_digest.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
@@ -32,6 +34,23 @@ std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fa
                                "ん。";
     return "ファイル名\n" + strName + pszWhy +
            "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。";
+}
+
+std::string ChecksumNameRefusalText(const std::string& strName) {
+    return "ファイル名\n" + strName +
+           "\nは改行を含むため、チェックサムファイルに書き込めません。\nファイル名を変更するか、"
+           "チェックサムファイルを作らずに分割して下さい。";
+}
+
+// Room kept on every medium of the automatic size for the checksum list, so that the list
+// fits beside whichever piece turns out to be the last: a line for every piece so far, one for
+// the next and one for the whole file, with room for longer piece numbers.
+std::int32_t ChecksumListReserve(std::size_t nPieces, const std::string& strPieceName,
+                                 const std::string& strSourceName) {
+    constexpr std::size_t kLine = 1 + 64 + 2 + 1 + 8;
+    const std::size_t nBytes =
+        (nPieces + 1) * (kLine + 2 * strPieceName.size()) + kLine + 2 * strSourceName.size();
+    return static_cast<std::int32_t>(std::min<std::size_t>(nBytes, 1 << 20));
 }
 
 constexpr const char* kTextTooLittleSpace =
@@ -98,6 +117,18 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         ShowError(HeaderNameRefusalText(header.m_strName, fault));
         return;
     }
+    // The pieces differ from the first in their numbers alone.
+    const bool bChecksum = m_options.m_bChecksum != 0;
+    if (bChecksum) {
+        for (const std::string& strName :
+             {header.m_strName,
+              ExtractPathPart(header.MakePieceName(m_strFolder), PART_FNAME | PART_EXT)}) {
+            if (!FitsChecksumList(strName)) {
+                ShowError(ChecksumNameRefusalText(strName));
+                return;
+            }
+        }
+    }
 
     const double dScale = header.m_size * 0.01;
     m_progressDlg.OpenProgress();
@@ -113,6 +144,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         bAuto ? 0 : (std::int64_t{header.m_size} + nCapacity - 1) / nCapacity;
     std::int32_t nRemaining = header.m_size;
     std::vector<std::string> pieceNames;
+    std::vector<ChecksumLine> checksumLines;
+    Sha256 wholeDigest;
 
     while (nRemaining > 0) {
         m_progressDlg.SetStatusText(SplitStatusText(header.m_nPiece, nTotalPieces, nRemaining));
@@ -156,7 +189,10 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             RemoveFile(strPiece);
         }
 
-        const std::int32_t nFree = GetFreeBytes(m_strFolder);
+        const std::int32_t nReserve =
+            bChecksum && bAuto ? ChecksumListReserve(pieceNames.size(), strEntry, header.m_strName)
+                               : 0;
+        const std::int32_t nFree = std::max(GetFreeBytes(m_strFolder) - nReserve, 0);
         const int nHeader = header.HeaderSize(bHeader);
         if (nFree < nHeader + 1) {
             // No free space can be had of a folder that is not there; saying so helps more.
@@ -227,10 +263,29 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         nRemaining -= nCopied;
         piece.Flush();
         piece.Close();
+        if (bChecksum) {
+            // The piece as written, header included, read back from the page cache.
+            File written;
+            if (!written.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+                ShowError("分割先のファイルがオープンできません。");
+                return;
+            }
+            Sha256 pieceDigest;
+            HashPiece(written, std::int64_t{nHeader} + nCopied, nHeader, pieceDigest, wholeDigest);
+            written.Close();
+            checksumLines.push_back({DigestHex(pieceDigest.Digest()), strEntry});
+        }
         ++header.m_nPiece;
     }
     source.Close();
 
+    if (bChecksum) {
+        checksumLines.push_back({DigestHex(wholeDigest.Digest()), header.m_strName});
+        if (!WriteChecksumList(header.m_strName, checksumLines)) {
+            m_progressDlg.DestroyWindow();
+            return;
+        }
+    }
     m_progressDlg.DestroyWindow();
     if (m_options.m_bMakeBatch != 0) {
         WriteMergeBatch(header, pieceNames);

@@ -1,0 +1,132 @@
+// The checksum list: written after a split's last piece, compared piece by piece in a merge.
+#include <unistd.h>
+
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "merge/merge_checksums.h"
+#include "pieces/checksum_list.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_digest.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+
+namespace vrn {
+
+namespace {
+
+std::string ListFaultText(MergeChecksums::Verdict verdict, const std::string& strList) {
+    const char* pszWhy = verdict == MergeChecksums::Verdict::Unreadable ? "\nが読み込めません。"
+                         : verdict == MergeChecksums::Verdict::Malformed
+                             ? "\nはチェックサムファイルとして正しくありません。"
+                             : "\nに記録されたファイルが結合するファイルと一致しません。";
+    return "チェックサムファイル\n" + strList + pszWhy + "\nチェックサムファイルを確認して下さい。";
+}
+
+}  // namespace
+
+bool CEngineHost::WriteChecksumList(const std::string& strSourceName,
+                                    const std::vector<ChecksumLine>& lines) {
+    const std::string strList = JoinPath(m_strFolder, ChecksumListName(strSourceName));
+    const std::string text = FormatChecksumList(lines);
+    for (;;) {
+        if (IsDanglingLink(strList)) {
+            ShowError(DanglingLinkText(strList));
+            return false;
+        }
+        FileStatus existing;
+        if (GetStatus(strList, existing)) {
+            if (IdentityOf(strList) == IdentityOf(m_strFile)) {
+                ShowError("チェックサムファイル\n" + strList +
+                          "\nは分割するファイル自身です。\n分割先を変更して下さい。");
+                return false;
+            }
+            if (!AskOverwrite(strList)) {
+                if (ConfirmAbort()) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        File list;
+        try {
+            if (list.Open(strList, File::modeCreate | File::modeWrite | File::shareExclusive |
+                                       File::typeBinary)) {
+                list.Write(text.data(), text.size());
+                list.Flush();
+                list.Close();
+                return true;
+            }
+        } catch (const FileError&) {
+            // A list cut short would pass for a damaged set: it goes.
+            list.Abort();
+            RemoveIfSameFile(strList, IdentityOf(strList).value_or(FileIdentity{}));
+        }
+        if (AskRepairable("チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
+                          "確認して下さい。",
+                          kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
+            return false;
+        }
+    }
+}
+
+CEngineHost::Lookup CEngineHost::CheckCopiedPiece(MergeChecksums& checksums, const File& piece,
+                                                  int& nPiece, std::int32_t nPieceSize,
+                                                  std::int64_t nDataStart, File& target,
+                                                  std::int64_t& nCopied, double dScale) {
+    Sha256 digest;
+    HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
+    checksums.EndPiece(ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT),
+                       digest.Digest());
+    const MergeChecksums::Verdict verdict = checksums.Check();
+    if (verdict == MergeChecksums::Verdict::Good) {
+        return Lookup::Found;
+    }
+    if (verdict != MergeChecksums::Verdict::Damaged) {
+        ShowError(ListFaultText(verdict, checksums.ListPath()));
+        return Lookup::Stop;
+    }
+    // The damaged piece may be one copied before the list turned up.
+    const int nDamaged = checksums.DamagedPiece();
+    const std::string strDamaged =
+        nDamaged == nPiece ? piece.GetFilePath()
+                           : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
+                                      checksums.NameOf(nDamaged));
+    const Reply reply = AskRepairable(
+        "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
+            "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
+            "ファイルに交換して再試行して下さい。",
+        kCaptionError, MB_RETRYCANCEL | MB_ICONHAND);
+    if (reply == Reply::Stop) {
+        return Lookup::Stop;
+    }
+    // The rebuilt file goes back to where that piece began, and so does the bar.
+    nCopied = checksums.StartOf(nDamaged);
+    if (::ftruncate(target.Descriptor(), nCopied) != 0) {
+        throw FileError(errno, target.GetFilePath());
+    }
+    target.Seek(nCopied);
+    m_progressTally.Restart();
+    m_progressDlg.SetPos(0);
+    m_progressDlg.OffsetPos(m_progressTally.Add(nCopied, dScale));
+    nPiece = nDamaged;
+    return Lookup::Repeat;
+}
+
+bool CEngineHost::CheckMergedFile(MergeChecksums& checksums, const std::string& strTarget) {
+    const MergeChecksums::Verdict verdict = checksums.Finish();
+    if (verdict == MergeChecksums::Verdict::Good) {
+        return true;
+    }
+    m_progressDlg.DestroyWindow();
+    if (verdict == MergeChecksums::Verdict::WholeDiffers) {
+        ShowError("結合したファイル\n" + strTarget +
+                  "\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
+                  "下さい。");
+    } else {
+        ShowError(ListFaultText(verdict, checksums.ListPath()));
+    }
+    return false;
+}
+
+}  // namespace vrn
