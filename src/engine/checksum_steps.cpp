@@ -1,6 +1,8 @@
 // The checksum list: written after a split's last piece, compared piece by piece in a merge.
 #include <unistd.h>
 
+#include "engine/checksum_steps.h"
+
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "merge/merge_checksums.h"
@@ -25,24 +27,24 @@ std::string ListFaultText(MergeChecksums::Verdict verdict, const std::string& st
 
 }  // namespace
 
-bool CEngineHost::WriteChecksumList(const std::string& strSourceName,
-                                    const std::vector<ChecksumLine>& lines) {
-    const std::string strList = JoinPath(m_strFolder, ChecksumListName(strSourceName));
+bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                      const std::vector<ChecksumLine>& lines) {
+    const std::string strList = JoinPath(host.m_strFolder, ChecksumListName(strSourceName));
     const std::string text = FormatChecksumList(lines);
     for (;;) {
         if (IsDanglingLink(strList)) {
-            ShowError(DanglingLinkText(strList));
+            host.ShowError(DanglingLinkText(strList));
             return false;
         }
         FileStatus existing;
         if (GetStatus(strList, existing)) {
-            if (IdentityOf(strList) == IdentityOf(m_strFile)) {
-                ShowError("チェックサムファイル\n" + strList +
-                          "\nは分割するファイル自身です。\n分割先を変更して下さい。");
+            if (IdentityOf(strList) == IdentityOf(host.m_strFile)) {
+                host.ShowError("チェックサムファイル\n" + strList +
+                               "\nは分割するファイル自身です。\n分割先を変更して下さい。");
                 return false;
             }
-            if (!AskOverwrite(strList)) {
-                if (ConfirmAbort()) {
+            if (!host.AskOverwrite(strList)) {
+                if (host.ConfirmAbort()) {
                     return false;
                 }
                 continue;
@@ -62,29 +64,31 @@ bool CEngineHost::WriteChecksumList(const std::string& strSourceName,
             list.Abort();
             RemoveIfSameFile(strList, IdentityOf(strList).value_or(FileIdentity{}));
         }
-        if (AskRepairable("チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
-                          "確認して下さい。",
-                          kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
+        if (host.AskRepairable(
+                "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
+                "確認して下さい。",
+                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop) {
             return false;
         }
     }
 }
 
-CEngineHost::Lookup CEngineHost::CheckCopiedPiece(MergeChecksums& checksums, const File& piece,
-                                                  int& nPiece, std::int32_t nPieceSize,
-                                                  std::int64_t nDataStart, File& target,
-                                                  std::int64_t& nCopied, double dScale) {
+MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
+                                                   const File& piece, int& nPiece,
+                                                   std::int32_t nPieceSize, std::int64_t nDataStart,
+                                                   File& target, std::int64_t& nCopied,
+                                                   double dScale) {
     Sha256 digest;
     HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
     checksums.EndPiece(ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT),
                        digest.Digest());
     const MergeChecksums::Verdict verdict = checksums.Check();
     if (verdict == MergeChecksums::Verdict::Good) {
-        return Lookup::Found;
+        return MergeSteps::Lookup::Found;
     }
     if (verdict != MergeChecksums::Verdict::Damaged) {
-        ShowError(ListFaultText(verdict, checksums.ListPath()));
-        return Lookup::Stop;
+        host.ShowError(ListFaultText(verdict, checksums.ListPath()));
+        return MergeSteps::Lookup::Stop;
     }
     // The damaged piece may be one copied before the list turned up.
     const int nDamaged = checksums.DamagedPiece();
@@ -92,13 +96,13 @@ CEngineHost::Lookup CEngineHost::CheckCopiedPiece(MergeChecksums& checksums, con
         nDamaged == nPiece ? piece.GetFilePath()
                            : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
                                       checksums.NameOf(nDamaged));
-    const Reply reply = AskRepairable(
+    const CEngineHost::Reply reply = host.AskRepairable(
         "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
             "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
             "ファイルに交換して再試行して下さい。",
         kCaptionError, MB_RETRYCANCEL | MB_ICONHAND);
-    if (reply == Reply::Stop) {
-        return Lookup::Stop;
+    if (reply == CEngineHost::Reply::Stop) {
+        return MergeSteps::Lookup::Stop;
     }
     // The rebuilt file goes back to where that piece began, and so does the bar.
     nCopied = checksums.StartOf(nDamaged);
@@ -106,25 +110,26 @@ CEngineHost::Lookup CEngineHost::CheckCopiedPiece(MergeChecksums& checksums, con
         throw FileError(errno, target.GetFilePath());
     }
     target.Seek(nCopied);
-    m_progressTally.Restart();
-    m_progressDlg.SetPos(0);
-    m_progressDlg.OffsetPos(m_progressTally.Add(nCopied, dScale));
+    host.m_progressTally.Restart();
+    host.m_progressDlg.SetPos(0);
+    host.m_progressDlg.OffsetPos(host.m_progressTally.Add(nCopied, dScale));
     nPiece = nDamaged;
-    return Lookup::Repeat;
+    return MergeSteps::Lookup::Repeat;
 }
 
-bool CEngineHost::CheckMergedFile(MergeChecksums& checksums, const std::string& strTarget) {
+bool ChecksumSteps::CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
+                                    const std::string& strTarget) {
     const MergeChecksums::Verdict verdict = checksums.Finish();
     if (verdict == MergeChecksums::Verdict::Good) {
         return true;
     }
-    m_progressDlg.DestroyWindow();
+    host.m_progressDlg.DestroyWindow();
     if (verdict == MergeChecksums::Verdict::WholeDiffers) {
-        ShowError("結合したファイル\n" + strTarget +
-                  "\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
-                  "下さい。");
+        host.ShowError("結合したファイル\n" + strTarget +
+                       "\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
+                       "下さい。");
     } else {
-        ShowError(ListFaultText(verdict, checksums.ListPath()));
+        host.ShowError(ListFaultText(verdict, checksums.ListPath()));
     }
     return false;
 }

@@ -13,9 +13,7 @@ namespace vrn {
 
 class File;
 class FileError;
-class MergeChecksums;
 class PieceHeader;
-struct ChecksumLine;
 
 // How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
 // files allow it, or always through its buffer (the path taken when the kernel refuses).
@@ -117,40 +115,14 @@ class CEngineHost {
     // The merge branch of OnStart: a merge batch file of ours or a first piece.
     void StartMerge();
 
-    // The merges' shared steps. Before the pieces: the free space, the destination's path, the
-    // check that it is none of the files the merge reads (up to nPieces pieces, 0: no limit),
-    // the overwrite question and the open. FALSE when the merge stops there.
-    bool OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
-                         std::size_t nPieces, File& target, std::string& strTarget);
-    enum class Lookup {
-        Found,   // the piece is open and nPieceSize holds its size
-        Repeat,  // ask again for the same piece
-        Stop,
-    };
-    // One attempt at a piece: the status line, the medium question while it is missing, the
-    // size limit and the open.
-    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int32_t nRemaining,
-                     const File& target, File& piece, std::int32_t& nPieceSize);
-    // After the last piece: puts the file on its device, closes it, checks its size against the
-    // description, restores the times and attribute and reports.
-    void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
-                     std::int64_t nCopied);
+    // The merges' shared steps, declared in engine/merge_steps.h.
+    friend struct MergeSteps;
+    // The checksum list's steps, declared in engine/checksum_steps.h.
+    friend struct ChecksumSteps;
 
     // Both copies; pbMediumFull is null where a full medium is a copy error.
     int CopyChunks(File& source, File& target, std::int32_t nCount, double dScale,
                    bool* pbMediumFull);
-
-    // The checksum list. After a split: writes it to the destination folder, FALSE when the
-    // user stopped there. In a merge, after piece nPiece (named strName, nPieceSize bytes, the
-    // data from nDataStart) was copied: Found to go on; Repeat to read piece nPiece again, to
-    // which it is set, with the rebuilt file put back to where that piece began and nCopied
-    // set so; Stop. CheckMergedFile: TRUE when the rebuilt file may be reported complete.
-    bool WriteChecksumList(const std::string& strSourceName,
-                           const std::vector<ChecksumLine>& lines);
-    Lookup CheckCopiedPiece(MergeChecksums& checksums, const File& piece, int& nPiece,
-                            std::int32_t nPieceSize, std::int64_t nDataStart, File& target,
-                            std::int64_t& nCopied, double dScale);
-    bool CheckMergedFile(MergeChecksums& checksums, const std::string& strTarget);
 
     CopyMethod m_copyMethod = CopyMethod::Kernel;
     // The bytes the running job has copied, which the copier turns into the bar's position;

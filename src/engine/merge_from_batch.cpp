@@ -1,5 +1,8 @@
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
+#include "engine/merge_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
 #include "pieces/naming_scheme.h"
@@ -24,12 +27,10 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     File target;
     // Whichever way the merge stops, also by an exception, the file stays as far as it got,
     // put on its device.
-    const struct LeaveOnExit {
-        File& file;
-        ~LeaveOnExit() { LeaveFile(file); }
-    } leave{target};
+    const LeftFiles left{target};
     std::string strTarget;
-    if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), target,
+                                     strTarget)) {
         return;
     }
 
@@ -45,13 +46,13 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
         File piece;
         std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
-                      target, piece, nPieceSize);
-        if (lookup == Lookup::Stop) {
+        const MergeSteps::Lookup lookup = MergeSteps::OpenPiece(
+            *this, strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
+            target, piece, nPieceSize);
+        if (lookup == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (lookup == Lookup::Repeat) {
+        if (lookup == MergeSteps::Lookup::Repeat) {
             continue;
         }
         // The whole piece file; an empty one has nothing to copy.
@@ -59,26 +60,25 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         if (nPieceSize > 0) {
             const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;
         }
         int nPiece = static_cast<int>(i + 1);
-        const Lookup check =
-            CheckCopiedPiece(checksums, piece, nPiece, nPieceSize, 0, target, nCopied, dScale);
+        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
+            *this, checksums, piece, nPiece, nPieceSize, 0, target, nCopied, dScale);
         piece.Close();
-        if (check == Lookup::Stop) {
+        if (check == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (check == Lookup::Repeat) {
+        if (check == MergeSteps::Lookup::Repeat) {
             i = static_cast<std::size_t>(nPiece - 1);
             continue;
         }
         ++i;
     }
-    if (CheckMergedFile(checksums, strTarget)) {
-        FinishMerge(target, strTarget, description, nCopied);
+    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
+        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
     }
 }
 

@@ -2,8 +2,11 @@
 #include <limits>
 #include <new>
 
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
+#include "engine/merge_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
 #include "pieces/naming_scheme.h"
@@ -39,19 +42,18 @@ void CEngineHost::MergeFromHeader() {
     File piece;
     try {
         MergeFromHeaderSteps(target, piece);
-        // A stop leaves the file as far as it got, put on its device.
-        LeaveFile(target);
     } catch (const FileError& error) {
-        LeaveFile(target);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(target);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
+    // Whichever way the merge stops, also by an exception, the file stays as far as it got, put
+    // on its device.
+    const LeftFiles left{target};
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
@@ -66,7 +68,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     const PieceHeader description = header;
     const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
     std::string strTarget;
-    if (!OpenMergeTarget(description, strPieceFolder, 0, target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, target, strTarget)) {
         return;
     }
 
@@ -82,13 +84,13 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
         std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
-                      piece, nPieceSize);
-        if (lookup == Lookup::Stop) {
+        const MergeSteps::Lookup lookup = MergeSteps::OpenPiece(
+            *this, strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
+            piece, nPieceSize);
+        if (lookup == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (lookup == Lookup::Repeat) {
+        if (lookup == MergeSteps::Lookup::Repeat) {
             continue;
         }
         // Read into a copy: a header that fails half-way must not change the piece sought, its
@@ -109,19 +111,18 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         if (nCount > 0) {
             const int nResult = CopyChunks(piece, target, nCount, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;
         }
-        const Lookup check =
-            CheckCopiedPiece(checksums, piece, header.m_nPiece, nPieceSize,
-                             nPieceSize - std::max(nCount, 0), target, nCopied, dScale);
+        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
+            *this, checksums, piece, header.m_nPiece, nPieceSize, nPieceSize - std::max(nCount, 0),
+            target, nCopied, dScale);
         piece.Close();
-        if (check == Lookup::Stop) {
+        if (check == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (check == Lookup::Repeat) {
+        if (check == MergeSteps::Lookup::Repeat) {
             continue;
         }
         if (header.m_bContinued == 0) {
@@ -129,8 +130,8 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         }
         ++header.m_nPiece;
     }
-    if (CheckMergedFile(checksums, strTarget)) {
-        FinishMerge(target, strTarget, description, nCopied);
+    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
+        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
     }
 }
 

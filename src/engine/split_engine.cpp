@@ -4,8 +4,10 @@
 #include <new>
 #include <optional>
 
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_digest.h"
@@ -64,16 +66,17 @@ void CEngineHost::SplitFile() {
     try {
         SplitFileSteps(source, piece);
     } catch (const FileError& error) {
-        LeaveFile(piece);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(piece);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {
+    // Whichever way the split stops, also by an exception, the piece being written stays as far
+    // as it got, put on its device.
+    LeftFiles left{piece};
     FileStatus status;
     if (!GetStatus(m_strFile, status)) {
         ShowError("ファイル情報の取得に失敗しました。");
@@ -219,7 +222,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         const std::int32_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
         header.m_bContinued = nPieceCapacity - nHeader < nRemaining ? 1 : 0;
         if (nHeader > 0 && !header.WriteTo(piece)) {
-            LeaveFile(piece);
+            left.LeaveNow();
             ShowError("ヘッダ情報の書き込みに失敗しました。");
             return;
         }
@@ -230,7 +233,6 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         const int nCopied = bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
                                   : CopyChunks(source, piece, nData, dScale);
         if (nCopied < 0) {
-            LeaveFile(piece);
             return;
         }
         if (bMediumFull && nCopied == 0) {
@@ -248,7 +250,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             header.m_bContinued = 1;
             piece.Seek(0);
             if (nHeader > 0 && !header.WriteTo(piece)) {
-                LeaveFile(piece);
+                left.LeaveNow();
                 ShowError("ヘッダ情報の書き込みに失敗しました。");
                 return;
             }
@@ -256,7 +258,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         if (!bMediumFull && nCopied < nData) {
             // Only a change behind our back (the source cut short) gets here; going on would
             // write empty pieces without end.
-            LeaveFile(piece);
+            left.LeaveNow();
             ShowError("分割するファイルの読み込み中にサイズが変わりました。");
             return;
         }
@@ -281,7 +283,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
 
     if (bChecksum) {
         checksumLines.push_back({DigestHex(wholeDigest.Digest()), header.m_strName});
-        if (!WriteChecksumList(header.m_strName, checksumLines)) {
+        if (!ChecksumSteps::WriteChecksumList(*this, header.m_strName, checksumLines)) {
             m_progressDlg.DestroyWindow();
             return;
         }

@@ -276,7 +276,7 @@ TEST_F(DialogBuilderTest, MnemonicClicksTheButtonAtOnceWithTheFocusOnIt) {
             }
         }
     }
-    EXPECT_EQ(nButtons, 12);  // main 4, command help 2, settings 6
+    EXPECT_EQ(nButtons, 13);  // main 4, command help 2, settings 7
 }
 
 TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {

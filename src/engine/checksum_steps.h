@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/merge_steps.h"
+
+namespace vrn {
+
+class CEngineHost;
+class File;
+class MergeChecksums;
+struct ChecksumLine;
+
+// The checksum list's steps on the engine host whose job runs (this struct is its friend).
+struct ChecksumSteps {
+    // After a split's last piece: writes the list to the destination folder. FALSE when the
+    // user stopped there.
+    static bool WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                  const std::vector<ChecksumLine>& lines);
+    // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
+    // Found to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt
+    // file, nCopied and the bar put back to where that piece began; Stop.
+    static MergeSteps::Lookup CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
+                                               const File& piece, int& nPiece,
+                                               std::int32_t nPieceSize, std::int64_t nDataStart,
+                                               File& target, std::int64_t& nCopied, double dScale);
+    // After the last piece: TRUE when the rebuilt file may be reported complete.
+    static bool CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
+                                const std::string& strTarget);
+};
+
+}  // namespace vrn
