@@ -1,6 +1,8 @@
 // The checksum list: written after a split's last piece, compared piece by piece in a merge.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/checksum_steps.h"
 
 #include "engine/engine_host.h"
@@ -9,6 +11,7 @@
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_digest.h"
+#include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
@@ -25,7 +28,53 @@ std::string ListFaultText(MergeChecksums::Verdict verdict, const std::string& st
     return "チェックサムファイル\n" + strList + pszWhy + "\nチェックサムファイルを確認して下さい。";
 }
 
+std::string ChecksumNameRefusalText(const std::string& strName) {
+    return "ファイル名\n" + strName +
+           "\nは改行を含むため、チェックサムファイルに書き込めません。\nファイル名を変更するか、"
+           "チェックサムファイルを作らずに分割して下さい。";
+}
+
 }  // namespace
+
+bool ChecksumSteps::CheckNames(CEngineHost& host, const PieceHeader& header) {
+    // The pieces differ from the first in their numbers alone.
+    for (const std::string& strName :
+         {header.m_strName,
+          ExtractPathPart(header.MakePieceName(host.m_strFolder), PART_FNAME | PART_EXT)}) {
+        if (!FitsChecksumList(strName)) {
+            host.ShowError(ChecksumNameRefusalText(strName));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t ChecksumSteps::ListReserve(const std::vector<std::string>& pieceNames,
+                                        const std::string& strSourceName) {
+    // A line: an escape mark, the digest, two blanks, the name (doubled at most), the LF, and
+    // room for longer piece numbers.
+    constexpr std::size_t kLine = 1 + 64 + 2 + 1 + 8;
+    const std::size_t nLongest =
+        pieceNames.empty() ? strSourceName.size() + 8 : pieceNames.back().size();
+    std::size_t nBytes = (pieceNames.size() + 1) * (kLine + 2 * nLongest);
+    nBytes += kLine + 2 * strSourceName.size();
+    return static_cast<std::int32_t>(std::min<std::size_t>(nBytes, std::size_t{1} << 20));
+}
+
+bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
+                                     Sha256& wholeDigest, std::vector<ChecksumLine>& lines) {
+    File written;
+    if (!written.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+        host.ShowError("分割先のファイルがオープンできません。");
+        return false;
+    }
+    Sha256 pieceDigest;
+    HashPiece(written, written.GetLength(), nHeader, pieceDigest, wholeDigest);
+    written.Close();
+    lines.push_back(
+        {DigestHex(pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
+    return true;
+}
 
 bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
                                       const std::vector<ChecksumLine>& lines) {

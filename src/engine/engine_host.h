@@ -115,8 +115,10 @@ class CEngineHost {
     // The merge branch of OnStart: a merge batch file of ours or a first piece.
     void StartMerge();
 
-    // The merges' shared steps, declared in engine/merge_steps.h.
+    // The merges' shared steps and the split's steps, declared in engine/merge_steps.h and
+    // engine/split_steps.h.
     friend struct MergeSteps;
+    friend struct SplitSteps;
     // The checksum list's steps, declared in engine/checksum_steps.h.
     friend struct ChecksumSteps;
 
