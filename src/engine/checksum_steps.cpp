@@ -127,10 +127,31 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
                                                    std::int32_t nPieceSize, std::int64_t nDataStart,
                                                    File& target, std::int64_t& nCopied,
                                                    double dScale) {
+    const std::string strName = ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT);
+    if (const MergeChecksums::Verdict found = checksums.Look();
+        found != MergeChecksums::Verdict::Good) {
+        host.ShowError(ListFaultText(found, checksums.ListPath()));
+        return MergeSteps::Lookup::Stop;
+    }
+    if (!checksums.Found()) {
+        // No list yet: nothing is read again unless one turns up.
+        checksums.RememberPiece(strName, ReadHead(piece, nDataStart), nPieceSize - nDataStart);
+        return MergeSteps::Lookup::Found;
+    }
+    if (checksums.Behind()) {
+        // The rebuilt file is open for writing only; the same file is read through its
+        // descriptor's name.
+        File rebuilt;
+        if (!rebuilt.Open("/proc/self/fd/" + std::to_string(target.Descriptor()),
+                          File::modeRead | File::shareDenyNone | File::typeBinary) ||
+            rebuilt.Identity() != target.Identity()) {
+            throw FileError(EIO, target.GetFilePath());
+        }
+        checksums.CatchUp(rebuilt);
+    }
     Sha256 digest;
     HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
-    checksums.EndPiece(ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT),
-                       digest.Digest());
+    checksums.EndPiece(strName, digest.Digest());
     const MergeChecksums::Verdict verdict = checksums.Check();
     if (verdict == MergeChecksums::Verdict::Good) {
         return MergeSteps::Lookup::Found;

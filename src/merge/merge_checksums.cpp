@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <span>
 #include <utility>
 
+#include "pieces/piece_digest.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 
@@ -62,7 +64,44 @@ void MergeChecksums::BeginPiece(int nPiece, std::int64_t nTargetStart) {
         m_whole = m_pieces[nIndex].m_wholeBefore;
         m_pieces.resize(nIndex);
     }
-    m_pieces.push_back(Piece{{}, {}, nTargetStart, m_whole, false});
+    m_pieces.push_back(Piece{{}, {}, nTargetStart, m_whole, false, false, {}, 0});
+}
+
+void MergeChecksums::RememberPiece(const std::string& strName, std::string header,
+                                   std::int64_t nDataSize) {
+    Piece& piece = m_pieces.back();
+    piece.m_strName = strName;
+    piece.m_bRemembered = true;
+    piece.m_header = std::move(header);
+    piece.m_nDataSize = nDataSize;
+}
+
+bool MergeChecksums::Behind() const {
+    for (const Piece& piece : m_pieces) {
+        if (piece.m_bRemembered) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MergeChecksums::CatchUp(const File& rebuilt) {
+    for (Piece& piece : m_pieces) {
+        if (!piece.m_bRemembered) {
+            if (&piece == &m_pieces.back() && piece.m_strDigest.empty()) {
+                // The piece being copied now begins where the remembered ones end.
+                piece.m_wholeBefore = m_whole;
+            }
+            continue;
+        }
+        piece.m_wholeBefore = m_whole;
+        Sha256 digest;
+        digest.Update(std::as_bytes(std::span(piece.m_header)));
+        HashRange(rebuilt, piece.m_nTargetStart, piece.m_nDataSize, digest, m_whole);
+        piece.m_strDigest = DigestHex(digest.Digest());
+        piece.m_bRemembered = false;
+        piece.m_header.clear();
+    }
 }
 
 void MergeChecksums::EndPiece(const std::string& strName, const Sha256Digest& digest) {
@@ -78,7 +117,7 @@ const std::string& MergeChecksums::NameOf(int nPiece) const {
     return m_pieces.at(static_cast<std::size_t>(nPiece - 1)).m_strName;
 }
 
-MergeChecksums::Verdict MergeChecksums::Check() {
+MergeChecksums::Verdict MergeChecksums::Look() {
     if (!m_lines) {
         std::vector<ChecksumLine> lines;
         switch (ReadChecksumList(m_strListPath, lines)) {
@@ -92,6 +131,13 @@ MergeChecksums::Verdict MergeChecksums::Check() {
                 break;
         }
         m_lines = std::move(lines);
+    }
+    return Verdict::Good;
+}
+
+MergeChecksums::Verdict MergeChecksums::Check() {
+    if (const Verdict verdict = Look(); verdict != Verdict::Good || !m_lines) {
+        return verdict;
     }
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         Piece& piece = m_pieces[i];

@@ -10,6 +10,8 @@
 
 namespace vrn {
 
+class File;
+
 // The checksum list of a merge, looked for beside the pieces until it turns up (with the
 // automatic size it is on the last medium), and the digests of the pieces copied so far, kept
 // to be compared once it is there. Also remembers, for every piece, where it began in the
@@ -38,8 +40,20 @@ class MergeChecksums {
     Sha256& Whole() { return m_whole; }
     // After the piece's bytes were hashed: its file name and digest.
     void EndPiece(const std::string& strName, const Sha256Digest& digest);
+    // A piece copied while there is no list is not read again: only what its digest needs is
+    // kept (its header's bytes; its data lie in the rebuilt file), so that a merge without a
+    // list costs what it did before there were lists.
+    void RememberPiece(const std::string& strName, std::string header, std::int64_t nDataSize);
+    // Once the list is there: the digests of the pieces only remembered, from their headers and
+    // the rebuilt file (open for reading), in order, and the whole file's digest up to the piece
+    // being copied.
+    void CatchUp(const File& rebuilt);
+    // TRUE while some piece is only remembered.
+    bool Behind() const;
 
-    // Looks for the list while it has not turned up, then compares every piece not yet compared.
+    // Looks for the list while it has not turned up: Good when there is none yet or it was read.
+    Verdict Look();
+    // Looks for the list, then compares every piece hashed and not yet compared.
     Verdict Check();
     // After the last piece: the count of lines and the whole file's line.
     Verdict Finish();
@@ -56,6 +70,9 @@ class MergeChecksums {
         std::int64_t m_nTargetStart = 0;
         Sha256 m_wholeBefore;
         bool m_bCompared = false;
+        bool m_bRemembered = false;  // not hashed yet: m_header and the rebuilt file hold it
+        std::string m_header;
+        std::int64_t m_nDataSize = 0;
     };
 
     std::string m_strListPath;

@@ -45,6 +45,44 @@ void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sh
     }
 }
 
+void HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha256& first,
+               Sha256& second) {
+    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashSlice);
+    std::int64_t nDone = 0;
+    while (nDone < nSize) {
+        const auto nWant =
+            static_cast<std::size_t>(std::min<std::int64_t>(nSize - nDone, kHashSlice));
+        const ssize_t nRead = ::pread(file.Descriptor(), buffer.get(), nWant, nOffset + nDone);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
+        }
+        const std::span<const std::byte> bytes(buffer.get(), static_cast<std::size_t>(nRead));
+        first.Update(bytes);
+        second.Update(bytes);
+        nDone += nRead;
+    }
+}
+
+std::string ReadHead(const File& file, std::int64_t nSize) {
+    std::string head(static_cast<std::size_t>(std::max<std::int64_t>(nSize, 0)), '\0');
+    std::size_t nDone = 0;
+    while (nDone < head.size()) {
+        const ssize_t nRead = ::pread(file.Descriptor(), head.data() + nDone, head.size() - nDone,
+                                      static_cast<off_t>(nDone));
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
+        }
+        nDone += static_cast<std::size_t>(nRead);
+    }
+    return head;
+}
+
 std::optional<Sha256Digest> HashWholeFile(const std::string& strPath) {
     File file;
     if (!file.Open(strPath, File::modeRead | File::shareDenyWrite | File::typeBinary)) {

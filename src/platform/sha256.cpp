@@ -1,5 +1,6 @@
 #include "platform/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <new>
@@ -27,7 +28,19 @@ void Sha256::ContextFree::operator()(void* pContext) const {
     EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(pContext));
 }
 
-Sha256::Sha256() : m_context(NewContext()) {
+// The context is made with the first byte: a digest that is never fed costs nothing, and the
+// library is not even set up by a job that keeps no list.
+Sha256::Sha256() = default;
+
+void Sha256::Start() {
+    // The digest needs none of the system's OpenSSL configuration (engines, providers of its
+    // own), whose loading would cost memory and start-up time.
+    static const bool bInitialised =
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    if (!bInitialised) {
+        throw std::bad_alloc();
+    }
+    m_context.reset(NewContext());
     if (EVP_DigestInit_ex(Context(m_context), EVP_sha256(), nullptr) != 1) {
         throw std::bad_alloc();
     }
@@ -35,7 +48,11 @@ Sha256::Sha256() : m_context(NewContext()) {
 
 Sha256::~Sha256() = default;
 
-Sha256::Sha256(const Sha256& other) : m_context(NewContext()) {
+Sha256::Sha256(const Sha256& other) {
+    if (!other.m_context) {
+        return;
+    }
+    m_context.reset(NewContext());
     if (EVP_MD_CTX_copy_ex(Context(m_context), Context(other.m_context)) != 1) {
         throw std::bad_alloc();
     }
@@ -50,13 +67,22 @@ Sha256& Sha256::operator=(const Sha256& other) {
 }
 
 void Sha256::Update(std::span<const std::byte> data) {
-    if (!data.empty() && EVP_DigestUpdate(Context(m_context), data.data(), data.size()) != 1) {
+    if (data.empty()) {
+        return;
+    }
+    if (!m_context) {
+        Start();
+    }
+    if (EVP_DigestUpdate(Context(m_context), data.data(), data.size()) != 1) {
         throw std::bad_alloc();
     }
 }
 
 Sha256Digest Sha256::Digest() const {
     Sha256 copy(*this);
+    if (!copy.m_context) {
+        copy.Start();
+    }
     Sha256Digest digest{};
     unsigned nLength = 0;
     if (EVP_DigestFinal_ex(Context(copy.m_context), digest.data(), &nLength) != 1 ||

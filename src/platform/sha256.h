@@ -32,7 +32,9 @@ class Sha256 {
     };
 
   private:
-    std::unique_ptr<void, ContextFree> m_context;
+    void Start();
+
+    std::unique_ptr<void, ContextFree> m_context;  // none until the first byte
 };
 
 // 64 lower-case hex digits.
