@@ -35,8 +35,7 @@ Sha256::Sha256() = default;
 void Sha256::Start() {
     // The digest needs none of the system's OpenSSL configuration (engines, providers of its
     // own), whose loading would cost memory and start-up time.
-    static const bool bInitialised =
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    static const bool bInitialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
     if (!bInitialised) {
         throw std::bad_alloc();
     }
