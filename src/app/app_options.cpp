@@ -18,6 +18,7 @@ AppOptions ReadAppOptions(const Profile& profile) {
     options.m_nNaming = profile.GetInt(kSection, "File", 0);
     options.m_bHeader = profile.GetInt(kSection, "Header", 1);
     options.m_bMakeBatch = profile.GetInt(kSection, "MakeBatch", 1);
+    options.m_bChecksum = profile.GetInt(kSection, "Checksum", 0);
     // Stored as plain decimal bytes; the field's forms ("25M") are taken too.
     options.m_nCustomSize =
         ParsePieceSize(profile.GetString(kSection, "CustomSize", "")).value_or(0);
@@ -30,6 +31,10 @@ void WriteAppOptions(const Profile& profile, const AppOptions& options) {
         {"Header", std::to_string(options.m_bHeader)},
         {"MakeBatch", std::to_string(options.m_bMakeBatch)},
     };
+    // A profile that never had the list turned on stays as it was.
+    if (options.m_bChecksum != 0 || profile.GetString(kSection, "Checksum", "") != "") {
+        values.emplace_back("Checksum", std::to_string(options.m_bChecksum));
+    }
     // Only once a size has been set, so that a profile of the five fixed sizes stays as it was;
     // a size cleared later is stored as 0, which reads as none.
     if (options.m_nCustomSize > 0 || !profile.GetString(kSection, "CustomSize", "").empty()) {

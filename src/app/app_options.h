@@ -11,6 +11,7 @@ struct AppOptions {
     int m_bMakeBatch = 1;  // "MakeBatch": write the merge batch file after a split
     int m_bHeader = 1;     // "Header": write a piece header at the start of every piece
     int m_nNaming = 0;     // "File": NamingScheme 0-3 (taken unchanged when out of range)
+    int m_bChecksum = 0;   // "Checksum": write the SHA-256 list of the pieces after a split
     // "CustomSize": the capacity of the size list's custom entry in bytes, header included;
     // 0 while none is set (a stored text that is no size reads as 0 too).
     std::int64_t m_nCustomSize = 0;

@@ -119,6 +119,8 @@ class CEngineHost {
     // engine/split_steps.h.
     friend struct MergeSteps;
     friend struct SplitSteps;
+    // The checksum list's steps, declared in engine/checksum_steps.h.
+    friend struct ChecksumSteps;
 
     // Both copies; pbMediumFull is null where a full medium is a copy error.
     std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -5,16 +6,19 @@
 #include <optional>
 
 #include "app/piece_size.h"
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
 #include "engine/split_steps.h"
+#include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
 #include "platform/free_space.h"
+#include "platform/sha256.h"
 
 namespace vrn {
 
@@ -116,6 +120,12 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     if (!SplitSteps::DescribeFile(*this, job)) {
         return;
     }
+    const bool bChecksum = m_options.m_bChecksum != 0;
+    if (bChecksum && !ChecksumSteps::CheckNames(*this, job.header)) {
+        return;
+    }
+    std::vector<ChecksumLine> checksumLines;
+    Sha256 wholeDigest;
 
     job.dScale = static_cast<double>(job.header.m_size) * 0.01;
     m_progressDlg.OpenProgress();
@@ -147,8 +157,14 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             if (next == Next::Go) {
                 next = SplitSteps::CreatePiece(*this, job, strPiece, piece, nFree);
             }
+            const int nHeader = job.header.HeaderSize(job.bHeader);
             if (next == Next::Go) {
                 next = SplitSteps::WritePiece(*this, job, source, piece, left, strPiece, nFree);
+            }
+            if (next == Next::Go && bChecksum &&
+                !ChecksumSteps::HashWrittenPiece(*this, strPiece, nHeader, wholeDigest,
+                                                 checksumLines)) {
+                return;
             }
         }
         if (next == Next::Stop) {
@@ -156,6 +172,13 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         }
     }
     source.Close();
+    if (bChecksum) {
+        checksumLines.push_back({DigestHex(wholeDigest.Digest()), job.header.m_strName});
+        if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, checksumLines)) {
+            m_progressDlg.DestroyWindow();
+            return;
+        }
+    }
 
     m_progressDlg.DestroyWindow();
     if (m_options.m_bMakeBatch != 0) {
@@ -266,6 +289,12 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
     const MediumRoom room = RoomFor(host.m_strFolder, job.header.m_size);
     nFree = room.m_nBytes;
     job.bRoomIsFileLimit = room.m_bFileLimit;
+    // With the automatic size every medium keeps room for the checksum list, which goes beside
+    // whichever piece turns out to be the last.
+    if (job.bAuto && host.m_options.m_bChecksum != 0) {
+        nFree = std::max<std::int64_t>(
+            nFree - ChecksumSteps::ListReserve(job.pieceNames, job.header.m_strName), 0);
+    }
     if (nFree < job.header.HeaderSize(job.bHeader) + 1) {
         // No free space can be had of a folder that is not there; saying so helps more.
         const std::string strText = FolderIsMissing(host.m_strFolder)

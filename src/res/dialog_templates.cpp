@@ -104,8 +104,10 @@ constexpr std::array kSettingsControls = {
     ControlTemplate{IDCANCEL, PushButton, "ｷｬﾝｾﾙ", 118, 24, 50, 14, CS_TABSTOP},
     ControlTemplate{IDC_SETTINGS_BATCH, AutoCheckBox, "結合用ﾊﾞｯﾁﾌｧｲﾙの生成(&B)", 17, 94, 96, 10,
                     CS_TABSTOP},
-    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE_LABEL, Label, "指定ｻｲｽﾞ(&Z):", 7, 112, 40, 8},
-    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE, Edit, "", 50, 110, 57, 12,
+    ControlTemplate{IDC_SETTINGS_CHECKSUM, AutoCheckBox, "ﾁｪｯｸｻﾑﾌｧｲﾙを作る(&K)", 7, 107, 113, 10,
+                    CS_TABSTOP},
+    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE_LABEL, Label, "指定ｻｲｽﾞ(&Z):", 7, 124, 40, 8},
+    ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE, Edit, "", 50, 122, 57, 12,
                     CS_AUTOHSCROLL | CS_TABSTOP},
 };
 
@@ -120,7 +122,7 @@ constexpr std::array kTemplates = {
         IDD_PROGRESS, "", 171, 73, kDialogFont, 9, kPopup | DS_VISIBLE, kProgressControls, {}},
     DialogTemplate{
         IDD_COMMAND_HELP, "ｺﾏﾝﾄﾞ説明", 227, 127, kDialogFont, 9, kPopup, kCommandHelpControls, {}},
-    DialogTemplate{IDD_SETTINGS, "設定", 175, 129, kDialogFont, 9, kPopup, kSettingsControls, {}},
+    DialogTemplate{IDD_SETTINGS, "設定", 175, 141, kDialogFont, 9, kPopup, kSettingsControls, {}},
 };
 
 }  // namespace

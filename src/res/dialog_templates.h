@@ -44,8 +44,9 @@ enum SettingsDialogControl : int {
     IDC_SETTINGS_NAMING_NUMBER = 1031,
     IDC_SETTINGS_HEADER = 1032,
     IDC_SETTINGS_NAMING_KEEP = 1033,
-    IDC_SETTINGS_CUSTOM_SIZE_LABEL = 1034,
-    IDC_SETTINGS_CUSTOM_SIZE = 1035,  // the byte count of the size list's "ｻｲｽﾞ指定"
+    IDC_SETTINGS_CHECKSUM = 1034,
+    IDC_SETTINGS_CUSTOM_SIZE_LABEL = 1035,
+    IDC_SETTINGS_CUSTOM_SIZE = 1036,  // the byte count of the size list's "ｻｲｽﾞ指定"
 };
 
 // The template of a dialog, nullptr for an unknown id.

@@ -60,6 +60,8 @@ void CSettingsDlg::UpdateData(bool bSaveAndValidate) {
         CheckRadioIndex(naming, m_nNaming);
     }
     ExchangeCheck(*m_btnBatch, m_bBatch, bSaveAndValidate);
+    ExchangeCheck(*FindControl<QCheckBox>(this, IDC_SETTINGS_CHECKSUM), m_bChecksum,
+                  bSaveAndValidate);
     auto& sizeField = *FindControl<QLineEdit>(this, IDC_SETTINGS_CUSTOM_SIZE);
     if (bSaveAndValidate) {
         m_strCustomSize = sizeField.text().trimmed().toStdString();
@@ -115,6 +117,7 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     dialog.m_bHeader = options.m_bHeader;
     dialog.m_bBatch = options.m_bMakeBatch;
     dialog.m_strCustomSize = options.m_nCustomSize > 0 ? PieceSizeText(options.m_nCustomSize) : "";
+    dialog.m_bChecksum = options.m_bChecksum;
     if (dialog.DoModal() != IDOK) {
         return false;
     }
@@ -122,6 +125,7 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     options.m_bHeader = dialog.m_bHeader;
     options.m_bMakeBatch = dialog.m_bBatch;
     options.m_nCustomSize = ParsePieceSize(dialog.m_strCustomSize).value_or(0);
+    options.m_bChecksum = dialog.m_bChecksum;
     return true;
 }
 

@@ -11,9 +11,9 @@ class QCheckBox;
 
 namespace vrn::ui {
 
-// Chooses the naming scheme, the piece header, the merge batch file and the byte count of the
-// size list's "ｻｲｽﾞ指定". The batch file can be chosen only when headers are off and the naming
-// scheme is not "変更なし(&4)".
+// Chooses the naming scheme, the piece header, the merge batch file, the checksum list and the
+// byte count of the size list's "ｻｲｽﾞ指定". The batch file can be chosen only when headers are
+// off and the naming scheme is not "変更なし(&4)".
 class CSettingsDlg : public QDialog {
   public:
     explicit CSettingsDlg(QWidget* pParent = nullptr);
@@ -30,6 +30,7 @@ class CSettingsDlg : public QDialog {
     int m_bHeader = 0;
     int m_nNaming = -1;
     int m_bBatch = 0;
+    int m_bChecksum = 0;
     std::string m_strCustomSize;  // the field's text: "25M", "1.5G", "700000", empty for none
 
   protected:
