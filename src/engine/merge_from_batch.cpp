@@ -26,6 +26,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         File& file;
         ~LeaveOnExit() { LeaveFile(file); }
     } leave{target};
+    const WritingFile writing(*this, target);
     std::string strTarget;
     if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
         return;

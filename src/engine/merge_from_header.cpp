@@ -38,6 +38,9 @@ void CEngineHost::MergeFromHeader() {
         MergeFromHeaderSteps(target, piece);
         // A stop leaves the file as far as it got, put on its device.
         LeaveFile(target);
+    } catch (const FlushError& failure) {
+        LeaveFile(target);
+        ReportFileError(failure.m_error);
     } catch (const FileError& error) {
         LeaveFile(target);
         ReportFileError(error);
@@ -49,6 +52,7 @@ void CEngineHost::MergeFromHeader() {
 }
 
 void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
+    const WritingFile writing(*this, target);
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {

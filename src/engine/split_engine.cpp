@@ -1,8 +1,10 @@
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
@@ -39,11 +41,30 @@ constexpr const char* kTextTooLittleSpace =
 
 }  // namespace
 
+bool CEngineHost::OpenPieceFile(File& piece, const std::string& strPiece) {
+    constexpr unsigned kMode =
+        File::modeCreate | File::modeWrite | File::shareExclusive | File::typeBinary;
+    if (piece.Open(strPiece, kMode)) {
+        return true;
+    }
+    // The pieces waiting for their flush hold descriptors that can be given back first.
+    if ((piece.LastError() == EMFILE || piece.LastError() == ENFILE) && !m_pendingFlushes.Empty()) {
+        FlushPending();
+        return piece.Open(strPiece, kMode);
+    }
+    return false;
+}
+
 void CEngineHost::SplitFile() {
     File source;
     File piece;
     try {
         SplitFileSteps(source, piece);
+        // Every way out of the job leaves the finished pieces on their device.
+        FlushPending();
+    } catch (const FlushError& failure) {
+        LeaveFile(piece);
+        ReportFileError(failure.m_error);
     } catch (const FileError& error) {
         LeaveFile(piece);
         ReportFileError(error);
@@ -55,6 +76,7 @@ void CEngineHost::SplitFile() {
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {
+    const WritingFile writing(*this, piece);
     FileStatus status;
     if (!GetStatus(m_strFile, status)) {
         ShowError("ファイル情報の取得に失敗しました。");
@@ -169,8 +191,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             }
             continue;
         }
-        if (!piece.Open(strPiece, File::modeCreate | File::modeWrite | File::shareExclusive |
-                                      File::typeBinary)) {
+        if (!OpenPieceFile(piece, strPiece)) {
             if (AskRepairable("分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認し"
                               "て下さい。",
                               kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
@@ -225,11 +246,14 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             return;
         }
         nRemaining -= nCopied;
-        piece.Flush();
-        piece.Close();
+        // Flushed later, with the pieces after it: a flush of its own would wait for a journal
+        // commit per piece. Its write-back has begun chunk by chunk already.
+        m_pendingFlushes.Add(std::move(piece));
         ++header.m_nPiece;
     }
     source.Close();
+    // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
+    FlushPending();
 
     m_progressDlg.DestroyWindow();
     if (m_options.m_bMakeBatch != 0) {
