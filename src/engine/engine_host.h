@@ -120,24 +120,10 @@ class CEngineHost {
     // The merge branch of OnStart: a merge batch file of ours or a first piece.
     void StartMerge();
 
-    // The merges' shared steps. Before the pieces: the free space, the destination's path, the
-    // check that it is none of the files the merge reads (up to nPieces pieces, 0: no limit),
-    // the overwrite question and the open. FALSE when the merge stops there.
-    bool OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
-                         std::size_t nPieces, File& target, std::string& strTarget);
-    enum class Lookup {
-        Found,   // the piece is open and nPieceSize holds its size
-        Repeat,  // ask again for the same piece
-        Stop,
-    };
-    // One attempt at a piece: the status line, the medium question while it is missing, the
-    // size limit and the open.
-    Lookup OpenPiece(const std::string& strPiece, int nPiece, std::int32_t nRemaining,
-                     const File& target, File& piece, std::int32_t& nPieceSize);
-    // After the last piece: puts the file on its device, closes it, checks its size against the
-    // description, restores the times and attribute and reports.
-    void FinishMerge(File& target, const std::string& strTarget, const PieceHeader& description,
-                     std::int64_t nCopied);
+    // The merges' shared steps and the split's steps, declared in engine/merge_steps.h and
+    // engine/split_steps.h.
+    friend struct MergeSteps;
+    friend struct SplitSteps;
 
     // Puts the finished files of the job on their device; throws FlushError.
     void FlushPending() { m_pendingFlushes.FlushAll(); }

@@ -49,6 +49,50 @@ std::string RefusalText(const std::string& strWhat, const std::string& strName,
     return strWhat + "\n" + strName + pszWhy + "バッチファイルを作成できません。";
 }
 
+// The file that was split and the pieces just written, which the batch file never replaces.
+std::vector<FileIdentity> FilesOfTheSplit(const std::string& strFile, const std::string& strFolder,
+                                          const std::vector<std::string>& pieceNames) {
+    std::vector<FileIdentity> keep;
+    if (const auto id = IdentityOf(strFile)) {
+        keep.push_back(*id);
+    }
+    for (const std::string& strPiece : pieceNames) {
+        if (const auto id = IdentityOf(JoinPath(strFolder, strPiece))) {
+            keep.push_back(*id);
+        }
+    }
+    return keep;
+}
+
+// Writes the script and puts it on its device: the text of the failure, or null.
+const char* WriteBatchFile(const std::string& strPath, const std::string& strText) {
+    // A script cut short must not pass for a merge batch file: one this job created is taken
+    // away again. A file that was there before is left as far as it got.
+    const bool bCreated = NothingAt(strPath);
+    File file;
+    if (!file.Open(strPath,
+                   File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
+        return kTextOpenFailed;
+    }
+    std::optional<FileIdentity> created;
+    try {
+        if (bCreated) {
+            created = file.Identity();
+        }
+        file.Write(strText.data(), strText.size());
+        // The user may take the medium out right after the split.
+        file.Flush();
+        file.Close();
+    } catch (const FileError&) {
+        file.Abort();
+        if (created) {
+            RemoveIfSameFile(strPath, *created);
+        }
+        return "バッチファイルの生成に失敗しました。";
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void CEngineHost::WriteMergeBatch(const PieceHeader& header,
@@ -73,15 +117,7 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     // The chooser asks before it replaces a file, but the file that was split and the pieces just
     // written are never given up for the batch file. Found before the current directory changes,
     // while relative paths still mean what the user typed.
-    std::vector<FileIdentity> keep;
-    if (const auto id = IdentityOf(m_strFile)) {
-        keep.push_back(*id);
-    }
-    for (const std::string& strPiece : pieceNames) {
-        if (const auto id = IdentityOf(JoinPath(m_strFolder, strPiece))) {
-            keep.push_back(*id);
-        }
-    }
+    const std::vector<FileIdentity> keep = FilesOfTheSplit(m_strFile, m_strFolder, pieceNames);
 
     CurrentDirScope folderScope(m_strFolder);
     SaveFileRequest request;
@@ -132,30 +168,8 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         return;
     }
 
-    // A script cut short must not pass for a merge batch file: one this job created is taken
-    // away again. A file that was there before is left as far as it got.
-    const bool bCreated = NothingAt(choice->m_strPathName);
-    File file;
-    if (!file.Open(choice->m_strPathName,
-                   File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
-        ShowError(kTextOpenFailed);
-        return;
-    }
-    std::optional<FileIdentity> created;
-    try {
-        if (bCreated) {
-            created = file.Identity();
-        }
-        file.Write(text->data(), text->size());
-        // The user may take the medium out right after the split.
-        file.Flush();
-        file.Close();
-    } catch (const FileError&) {
-        file.Abort();
-        if (created) {
-            RemoveIfSameFile(choice->m_strPathName, *created);
-        }
-        ShowError("バッチファイルの生成に失敗しました。");
+    if (const char* pszFailure = WriteBatchFile(choice->m_strPathName, *text)) {
+        ShowError(pszFailure);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
+#include "engine/merge_steps.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -22,13 +24,11 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     File target;
     // Whichever way the merge stops, also by an exception, the file stays as far as it got,
     // put on its device.
-    const struct LeaveOnExit {
-        File& file;
-        ~LeaveOnExit() { LeaveFile(file); }
-    } leave{target};
+    const LeftFiles left{target};
     const WritingFile writing(*this, target);
     std::string strTarget;
-    if (!OpenMergeTarget(description, strPieceFolder, headers.size(), target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), target,
+                                     strTarget)) {
         return;
     }
 
@@ -41,20 +41,19 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
         File piece;
         std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
-                      target, piece, nPieceSize);
-        if (lookup == Lookup::Stop) {
+        const MergeSteps::Lookup lookup = MergeSteps::OpenPiece(
+            *this, strPiece, static_cast<int>(i + 1), ClampToInt32(description.m_size - nCopied),
+            target, piece, nPieceSize);
+        if (lookup == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (lookup == Lookup::Repeat) {
+        if (lookup == MergeSteps::Lookup::Repeat) {
             continue;
         }
         // The whole piece file; an empty one has nothing to copy.
         if (nPieceSize > 0) {
             const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;
@@ -62,7 +61,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
         piece.Close();
         ++i;
     }
-    FinishMerge(target, strTarget, description, nCopied);
+    MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
 }
 
 }  // namespace vrn

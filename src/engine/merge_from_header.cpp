@@ -3,6 +3,8 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
+#include "engine/merge_steps.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -36,22 +38,20 @@ void CEngineHost::MergeFromHeader() {
     File piece;
     try {
         MergeFromHeaderSteps(target, piece);
-        // A stop leaves the file as far as it got, put on its device.
-        LeaveFile(target);
     } catch (const FlushError& failure) {
-        LeaveFile(target);
         ReportFileError(failure.m_error);
     } catch (const FileError& error) {
-        LeaveFile(target);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(target);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
+    // Whichever way the merge stops, also by an exception, the file stays as far as it got, put
+    // on its device.
+    const LeftFiles left{target};
     const WritingFile writing(*this, target);
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
@@ -67,7 +67,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     const PieceHeader description = header;
     const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
     std::string strTarget;
-    if (!OpenMergeTarget(description, strPieceFolder, 0, target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, target, strTarget)) {
         return;
     }
 
@@ -80,13 +80,13 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
         std::int32_t nPieceSize = 0;
-        const Lookup lookup =
-            OpenPiece(strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
-                      piece, nPieceSize);
-        if (lookup == Lookup::Stop) {
+        const MergeSteps::Lookup lookup = MergeSteps::OpenPiece(
+            *this, strPiece, header.m_nPiece, ClampToInt32(description.m_size - nCopied), target,
+            piece, nPieceSize);
+        if (lookup == MergeSteps::Lookup::Stop) {
             return;
         }
-        if (lookup == Lookup::Repeat) {
+        if (lookup == MergeSteps::Lookup::Repeat) {
             continue;
         }
         // Read into a copy: a header that fails half-way must not change the piece sought, its
@@ -106,7 +106,6 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         if (nCount > 0) {
             const int nResult = CopyChunks(piece, target, nCount, dScale);
             if (nResult < 0) {
-                LeaveFile(target);
                 return;
             }
             nCopied += nResult;
@@ -117,7 +116,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         }
         ++header.m_nPiece;
     }
-    FinishMerge(target, strTarget, description, nCopied);
+    MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
 }
 
 }  // namespace vrn

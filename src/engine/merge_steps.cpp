@@ -3,6 +3,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/merge_steps.h"
 #include "merge/merge_checks.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -22,92 +23,94 @@ std::string TargetIsInputText(const std::string& strTarget) {
 
 }  // namespace
 
-bool CEngineHost::OpenMergeTarget(const PieceHeader& description, const std::string& strPieceFolder,
-                                  std::size_t nPieces, File& target, std::string& strTarget) {
-    if (GetFreeBytes(m_strFolder) < description.m_size) {
+bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& description,
+                                 const std::string& strPieceFolder, std::size_t nPieces,
+                                 File& target, std::string& strTarget) {
+    if (GetFreeBytes(host.m_strFolder) < description.m_size) {
         // No free space can be had of a folder that is not there; saying so helps more.
-        ShowError(FolderIsMissing(m_strFolder) ? MissingFolderText("結合先", m_strFolder)
-                                               : "結合先のディスク空き容量が足りません。");
+        host.ShowError(FolderIsMissing(host.m_strFolder)
+                           ? MissingFolderText("結合先", host.m_strFolder)
+                           : "結合先のディスク空き容量が足りません。");
         return false;
     }
-    strTarget = JoinPath(m_strFolder, description.GetSourceName());
+    strTarget = JoinPath(host.m_strFolder, description.GetSourceName());
     // Opening the destination empties it, so it must not be a file the merge reads.
-    if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, m_strFile)) {
-        ShowError(TargetIsInputText(strTarget));
+    if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, host.m_strFile)) {
+        host.ShowError(TargetIsInputText(strTarget));
         return false;
     }
     if (IsDanglingLink(strTarget)) {
-        ShowError(DanglingLinkText(strTarget));
+        host.ShowError(DanglingLinkText(strTarget));
         return false;
     }
     FileStatus existing;
     if (GetStatus(strTarget, existing)) {
-        if (!AskOverwrite(strTarget)) {
-            m_result.m_outcome = JobOutcome::Stopped;
+        if (!host.AskOverwrite(strTarget)) {
+            host.m_result.m_outcome = JobOutcome::Stopped;
             return false;
         }
         // The answer may have come after a change of medium: look again before emptying it.
-        if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, m_strFile)) {
-            ShowError(TargetIsInputText(strTarget));
+        if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, host.m_strFile)) {
+            host.ShowError(TargetIsInputText(strTarget));
             return false;
         }
     }
     if (!target.Open(strTarget, File::modeCreate | File::modeWrite | File::shareDenyWrite |
                                     File::typeBinary)) {
-        ShowError("結合先のファイルがオープンできません。");
+        host.ShowError("結合先のファイルがオープンできません。");
         return false;
     }
     return true;
 }
 
-CEngineHost::Lookup CEngineHost::OpenPiece(const std::string& strPiece, int nPiece,
-                                           std::int32_t nRemaining, const File& target, File& piece,
-                                           std::int32_t& nPieceSize) {
-    m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
+MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
+                                         std::int32_t nRemaining, const File& target, File& piece,
+                                         std::int32_t& nPieceSize) {
+    host.m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
     FileStatus status;
     if (!GetStatus(strPiece, status)) {
-        const Reply reply = AskRepairable(MediumQuestionText(strPiece), kCaptionInfo,
-                                          MB_OKCANCEL | MB_ICONINFORMATION);
-        return reply == Reply::Stop ? Lookup::Stop : Lookup::Repeat;
+        const CEngineHost::Reply reply = host.AskRepairable(
+            MediumQuestionText(strPiece), kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION);
+        return reply == CEngineHost::Reply::Stop ? Lookup::Stop : Lookup::Repeat;
     }
     if (status.m_size > std::numeric_limits<std::int32_t>::max()) {
-        ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        host.ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
         return Lookup::Stop;
     }
     nPieceSize = static_cast<std::int32_t>(status.m_size);
     // Before the open, whose lock the destination's own would refuse: a piece on a later medium
     // may be the destination itself, through a link.
     if (IdentityOf(strPiece) == target.Identity()) {
-        ShowError(TargetIsInputText(target.GetFilePath()));
+        host.ShowError(TargetIsInputText(target.GetFilePath()));
         return Lookup::Stop;
     }
     if (!piece.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
-        ShowError("結合ファイルがオープンできません。");
+        host.ShowError("結合ファイルがオープンできません。");
         return Lookup::Stop;
     }
     if (piece.Identity() == target.Identity()) {
         piece.Abort();
-        ShowError(TargetIsInputText(target.GetFilePath()));
+        host.ShowError(TargetIsInputText(target.GetFilePath()));
         return Lookup::Stop;
     }
     return Lookup::Found;
 }
 
-void CEngineHost::FinishMerge(File& target, const std::string& strTarget,
-                              const PieceHeader& description, std::int64_t nCopied) {
+void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string& strTarget,
+                             const PieceHeader& description, std::int64_t nCopied) {
     // A failed flush or close is the rebuilt file's write error, whichever merge ran (errors
     // that leave the batch-driven merge would be taken for reading errors of its batch file).
     try {
         target.Flush();
         target.Close();
     } catch (const FileError& error) {
-        ReportFileError(error);
+        host.ReportFileError(error);
         return;
     }
     if (nCopied != description.m_size) {
         // The recorded description would make a wrong file look like the one that was split.
-        ShowError("結合したファイルのサイズが元のファイルと一致しません。\n" + strTarget +
-                  "\n分割されたファイルを確認して下さい。");
+        host.ShowError("結合したファイルのサイズが元のファイルと一致しません。\n" + strTarget +
+                       "\n分割されたファイルを確認して下さい。");
         return;
     }
     FileStatus restore;
@@ -118,12 +121,12 @@ void CEngineHost::FinishMerge(File& target, const std::string& strTarget,
     try {
         SetStatus(strTarget, restore);
     } catch (const FileError&) {
-        ShowError("ファイル情報の設定に失敗しました。");
+        host.ShowError("ファイル情報の設定に失敗しました。");
         return;
     }
-    m_progressDlg.DestroyWindow();
-    m_result.m_outcome = JobOutcome::Completed;
-    MessageBox("ファイルの結合が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
+    host.m_progressDlg.DestroyWindow();
+    host.m_result.m_outcome = JobOutcome::Completed;
+    host.MessageBox("ファイルの結合が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace vrn

@@ -8,6 +8,8 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/left_files.h"
+#include "engine/split_steps.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
@@ -63,65 +65,27 @@ void CEngineHost::SplitFile() {
         // Every way out of the job leaves the finished pieces on their device.
         FlushPending();
     } catch (const FlushError& failure) {
-        LeaveFile(piece);
         ReportFileError(failure.m_error);
     } catch (const FileError& error) {
-        LeaveFile(piece);
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
-        LeaveFile(piece);
         m_progressDlg.DestroyWindow();
         ShowError(kTextNoMemory);
     }
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {
+    using Next = SplitSteps::Next;
+    // Whichever way the split stops, also by an exception, the piece being written stays as far
+    // as it got, put on its device.
+    LeftFiles left{piece};
     const WritingFile writing(*this, piece);
-    FileStatus status;
-    if (!GetStatus(m_strFile, status)) {
-        ShowError("ファイル情報の取得に失敗しました。");
-        return;
-    }
-    // A folder has a size of its own, which says nothing about a split; it can never be opened
-    // as the file to split, and the open below says so.
-    const bool bFolder = (status.m_attribute & kAttrDirectory) != 0;
-    PieceHeader header;
-    header.m_strName = ExtractPathPart(m_strFile, PART_FNAME | PART_EXT);
-    header.m_ctime = ClampToInt32(status.m_ctime);
-    header.m_mtime = ClampToInt32(status.m_mtime);
-    header.m_atime = ClampToInt32(status.m_atime);
-    header.m_attribute = static_cast<std::uint8_t>(status.m_attribute & 0x7F);
-    header.m_nScheme = m_options.m_nNaming;
-    header.m_nPiece = 1;
-    if (status.m_size > kLargestFile) {
-        ShowError("分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。");
-        return;
-    }
-    header.m_size = static_cast<std::int32_t>(status.m_size);
-    if (header.m_size == 0 && !bFolder) {
-        ShowError("分割するファイルのサイズが０バイトです。");
-        return;
-    }
-    if (m_nSize < 0 || m_nSize >= static_cast<int>(kPieceCapacity.size())) {
-        ShowError("分割サイズの項目値が異常です。");
-        return;
-    }
-    const bool bAuto = m_nSize == 0;
-    const std::int32_t nCapacity = kPieceCapacity[static_cast<std::size_t>(m_nSize)];
-    if (!bAuto && nCapacity >= header.m_size && !bFolder) {
-        ShowError("分割せずにコピーできるサイズです。");
-        return;
-    }
-    const bool bHeader = m_options.m_bHeader != 0;
-    // A name the merge would refuse to read back must not be written in the first place.
-    if (const HeaderNameFault fault =
-            bHeader ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
-        fault != HeaderNameFault::None) {
-        ShowError(HeaderNameRefusalText(header.m_strName, fault));
+    SplitJob job;
+    if (!SplitSteps::DescribeFile(*this, job)) {
         return;
     }
 
-    const double dScale = header.m_size * 0.01;
+    job.dScale = job.header.m_size * 0.01;
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
@@ -129,127 +93,36 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         ShowError("分割するファイルがオープンできません。");
         return;
     }
-    const FileIdentity sourceId = source.Identity();
+    job.sourceId = source.Identity();
     // Computed from the size and the capacity alone, so it stays the same for every piece.
-    const std::int64_t nTotalPieces =
-        bAuto ? 0 : (std::int64_t{header.m_size} + nCapacity - 1) / nCapacity;
-    std::int32_t nRemaining = header.m_size;
-    std::vector<std::string> pieceNames;
+    job.nTotalPieces =
+        job.bAuto ? 0 : (std::int64_t{job.header.m_size} + job.nCapacity - 1) / job.nCapacity;
+    job.nRemaining = job.header.m_size;
 
-    while (nRemaining > 0) {
-        m_progressDlg.SetStatusText(SplitStatusText(header.m_nPiece, nTotalPieces, nRemaining));
-        if (bAuto && nRemaining < header.m_size) {
-            const Reply reply = AskRepairable("分割先の媒体を交換して下さい。", kCaptionInfo,
-                                              MB_OKCANCEL | MB_ICONINFORMATION);
-            if (reply == Reply::Stop) {
-                return;
+    while (job.nRemaining > 0) {
+        m_progressDlg.SetStatusText(
+            SplitStatusText(job.header.m_nPiece, job.nTotalPieces, job.nRemaining));
+        Next next = SplitSteps::AskForMedium(*this, job);
+        if (next == Next::Go) {
+            const std::string strPiece = job.header.MakePieceName(m_strFolder);
+            const std::string strEntry = ExtractPathPart(strPiece, PART_FNAME | PART_EXT);
+            if (job.pieceNames.size() < static_cast<std::size_t>(job.header.m_nPiece)) {
+                job.pieceNames.push_back(strEntry);
+            } else {
+                job.pieceNames.back() = strEntry;
             }
-            if (reply == Reply::Repeat) {
-                continue;
+            next = SplitSteps::ClearPieceName(*this, job, strPiece);
+            std::int32_t nFree = 0;
+            if (next == Next::Go) {
+                next = SplitSteps::CreatePiece(*this, job, strPiece, piece, nFree);
+            }
+            if (next == Next::Go) {
+                next = SplitSteps::WritePiece(*this, job, source, piece, left, strPiece, nFree);
             }
         }
-        const std::string strPiece = header.MakePieceName(m_strFolder);
-        const std::string strEntry = ExtractPathPart(strPiece, PART_FNAME | PART_EXT);
-        if (pieceNames.size() < static_cast<std::size_t>(header.m_nPiece)) {
-            pieceNames.push_back(strEntry);
-        } else {
-            pieceNames.back() = strEntry;
-        }
-
-        if (IsDanglingLink(strPiece)) {
-            ShowError(DanglingLinkText(strPiece));
+        if (next == Next::Stop) {
             return;
         }
-        FileStatus existing;
-        if (GetStatus(strPiece, existing)) {
-            // Removing an open file succeeds here, so the source must be recognised first.
-            if (IdentityOf(strPiece) == sourceId) {
-                ShowError("分割先のファイル\n" + strPiece +
-                          "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して"
-                          "下さい。");
-                return;
-            }
-            if (!AskOverwrite(strPiece)) {
-                if (ConfirmAbort()) {
-                    return;
-                }
-                continue;
-            }
-            RemoveFile(strPiece);
-        }
-
-        const std::int32_t nFree = GetFreeBytes(m_strFolder);
-        const int nHeader = header.HeaderSize(bHeader);
-        if (nFree < nHeader + 1) {
-            // No free space can be had of a folder that is not there; saying so helps more.
-            const std::string strText = FolderIsMissing(m_strFolder)
-                                            ? MissingFolderText("分割先", m_strFolder)
-                                            : kTextTooLittleSpace;
-            if (AskRepairable(strText, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
-                Reply::Stop) {
-                return;
-            }
-            continue;
-        }
-        if (!OpenPieceFile(piece, strPiece)) {
-            if (AskRepairable("分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認し"
-                              "て下さい。",
-                              kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == Reply::Stop) {
-                return;
-            }
-            continue;
-        }
-
-        const std::int32_t nPieceCapacity = bAuto ? nFree : nCapacity;
-        const std::int32_t nData = std::min(nPieceCapacity - nHeader, nRemaining);
-        header.m_bContinued = nPieceCapacity - nHeader < nRemaining ? 1 : 0;
-        if (nHeader > 0 && !header.WriteTo(piece)) {
-            LeaveFile(piece);
-            ShowError("ヘッダ情報の書き込みに失敗しました。");
-            return;
-        }
-        // The free space a file system reports is more than one file can take there (block
-        // maps, clusters, metadata): with the automatic size a piece ends where its medium is
-        // really full.
-        bool bMediumFull = false;
-        const int nCopied = bAuto ? CopyChunksToMedium(source, piece, nData, dScale, bMediumFull)
-                                  : CopyChunks(source, piece, nData, dScale);
-        if (nCopied < 0) {
-            LeaveFile(piece);
-            return;
-        }
-        if (bMediumFull && nCopied == 0) {
-            // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
-            piece.Abort();
-            RemoveFile(strPiece);
-            if (AskRepairable(kTextTooLittleSpace, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
-                Reply::Stop) {
-                return;
-            }
-            continue;
-        }
-        if (bMediumFull && nCopied < nRemaining && header.m_bContinued == 0) {
-            // The header said this piece ends the file; it does not any more.
-            header.m_bContinued = 1;
-            piece.Seek(0);
-            if (nHeader > 0 && !header.WriteTo(piece)) {
-                LeaveFile(piece);
-                ShowError("ヘッダ情報の書き込みに失敗しました。");
-                return;
-            }
-        }
-        if (!bMediumFull && nCopied < nData) {
-            // Only a change behind our back (the source cut short) gets here; going on would
-            // write empty pieces without end.
-            LeaveFile(piece);
-            ShowError("分割するファイルの読み込み中にサイズが変わりました。");
-            return;
-        }
-        nRemaining -= nCopied;
-        // Flushed later, with the pieces after it: a flush of its own would wait for a journal
-        // commit per piece. Its write-back has begun chunk by chunk already.
-        m_pendingFlushes.Add(std::move(piece));
-        ++header.m_nPiece;
     }
     source.Close();
     // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
@@ -257,10 +130,178 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
 
     m_progressDlg.DestroyWindow();
     if (m_options.m_bMakeBatch != 0) {
-        WriteMergeBatch(header, pieceNames);
+        WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;
     MessageBox("ファイルの分割が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
+}
+
+bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
+    FileStatus status;
+    if (!GetStatus(host.m_strFile, status)) {
+        host.ShowError("ファイル情報の取得に失敗しました。");
+        return false;
+    }
+    // A folder has a size of its own, which says nothing about a split; it can never be opened
+    // as the file to split, and the open that follows says so.
+    job.bFolder = (status.m_attribute & kAttrDirectory) != 0;
+    PieceHeader& header = job.header;
+    header.m_strName = ExtractPathPart(host.m_strFile, PART_FNAME | PART_EXT);
+    header.m_ctime = ClampToInt32(status.m_ctime);
+    header.m_mtime = ClampToInt32(status.m_mtime);
+    header.m_atime = ClampToInt32(status.m_atime);
+    header.m_attribute = static_cast<std::uint8_t>(status.m_attribute & 0x7F);
+    header.m_nScheme = host.m_options.m_nNaming;
+    header.m_nPiece = 1;
+    if (status.m_size > kLargestFile) {
+        host.ShowError("分割するファイルが大きすぎます。\n2GB以上のファイルは分割できません。");
+        return false;
+    }
+    header.m_size = static_cast<std::int32_t>(status.m_size);
+    if (header.m_size == 0 && !job.bFolder) {
+        host.ShowError("分割するファイルのサイズが０バイトです。");
+        return false;
+    }
+    if (host.m_nSize < 0 || host.m_nSize >= static_cast<int>(kPieceCapacity.size())) {
+        host.ShowError("分割サイズの項目値が異常です。");
+        return false;
+    }
+    job.bAuto = host.m_nSize == 0;
+    job.nCapacity = kPieceCapacity[static_cast<std::size_t>(host.m_nSize)];
+    if (!job.bAuto && job.nCapacity >= header.m_size && !job.bFolder) {
+        host.ShowError("分割せずにコピーできるサイズです。");
+        return false;
+    }
+    job.bHeader = host.m_options.m_bHeader != 0;
+    // A name the merge would refuse to read back must not be written in the first place.
+    if (const HeaderNameFault fault =
+            job.bHeader ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
+        fault != HeaderNameFault::None) {
+        host.ShowError(HeaderNameRefusalText(header.m_strName, fault));
+        return false;
+    }
+    return true;
+}
+
+SplitSteps::Next SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job) {
+    if (!job.bAuto || job.nRemaining >= job.header.m_size) {
+        return Next::Go;
+    }
+    switch (host.AskRepairable("分割先の媒体を交換して下さい。", kCaptionInfo,
+                               MB_OKCANCEL | MB_ICONINFORMATION)) {
+        case CEngineHost::Reply::Stop:
+            return Next::Stop;
+        case CEngineHost::Reply::Repeat:
+            return Next::Repeat;
+        case CEngineHost::Reply::Go:
+            break;
+    }
+    return Next::Go;
+}
+
+SplitSteps::Next SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
+                                            const std::string& strPiece) {
+    if (IsDanglingLink(strPiece)) {
+        host.ShowError(DanglingLinkText(strPiece));
+        return Next::Stop;
+    }
+    FileStatus existing;
+    if (!GetStatus(strPiece, existing)) {
+        return Next::Go;
+    }
+    // Removing an open file succeeds here, so the source must be recognised first.
+    if (IdentityOf(strPiece) == job.sourceId) {
+        host.ShowError("分割先のファイル\n" + strPiece +
+                       "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して"
+                       "下さい。");
+        return Next::Stop;
+    }
+    if (!host.AskOverwrite(strPiece)) {
+        return host.ConfirmAbort() ? Next::Stop : Next::Repeat;
+    }
+    RemoveFile(strPiece);
+    return Next::Go;
+}
+
+SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, const SplitJob& job,
+                                         const std::string& strPiece, File& piece,
+                                         std::int32_t& nFree) {
+    nFree = GetFreeBytes(host.m_strFolder);
+    if (nFree < job.header.HeaderSize(job.bHeader) + 1) {
+        // No free space can be had of a folder that is not there; saying so helps more.
+        const std::string strText = FolderIsMissing(host.m_strFolder)
+                                        ? MissingFolderText("分割先", host.m_strFolder)
+                                        : kTextTooLittleSpace;
+        return host.AskRepairable(strText, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
+                       CEngineHost::Reply::Stop
+                   ? Next::Stop
+                   : Next::Repeat;
+    }
+    if (!host.OpenPieceFile(piece, strPiece)) {
+        return host.AskRepairable(
+                   "分割先のファイルがオープンできません。\n空き容量や媒体の有無を"
+                   "確認して下さい。",
+                   kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop
+                   ? Next::Stop
+                   : Next::Repeat;
+    }
+    return Next::Go;
+}
+
+SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
+                                        LeftFiles& left, const std::string& strPiece,
+                                        std::int32_t nFree) {
+    PieceHeader& header = job.header;
+    const int nHeader = header.HeaderSize(job.bHeader);
+    const std::int32_t nPieceCapacity = job.bAuto ? nFree : job.nCapacity;
+    const std::int32_t nData = std::min(nPieceCapacity - nHeader, job.nRemaining);
+    header.m_bContinued = nPieceCapacity - nHeader < job.nRemaining ? 1 : 0;
+    if (nHeader > 0 && !header.WriteTo(piece)) {
+        left.LeaveNow();
+        host.ShowError("ヘッダ情報の書き込みに失敗しました。");
+        return Next::Stop;
+    }
+    // The free space a file system reports is more than one file can take there (block maps,
+    // clusters, metadata): with the automatic size a piece ends where its medium is really full.
+    bool bMediumFull = false;
+    const int nCopied = job.bAuto
+                            ? host.CopyChunksToMedium(source, piece, nData, job.dScale, bMediumFull)
+                            : host.CopyChunks(source, piece, nData, job.dScale);
+    if (nCopied < 0) {
+        return Next::Stop;
+    }
+    if (bMediumFull && nCopied == 0) {
+        // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
+        piece.Abort();
+        RemoveFile(strPiece);
+        return host.AskRepairable(kTextTooLittleSpace, kCaptionError,
+                                  MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop
+                   ? Next::Stop
+                   : Next::Repeat;
+    }
+    if (bMediumFull && nCopied < job.nRemaining && header.m_bContinued == 0) {
+        // The header said this piece ends the file; it does not any more.
+        header.m_bContinued = 1;
+        piece.Seek(0);
+        if (nHeader > 0 && !header.WriteTo(piece)) {
+            left.LeaveNow();
+            host.ShowError("ヘッダ情報の書き込みに失敗しました。");
+            return Next::Stop;
+        }
+    }
+    if (!bMediumFull && nCopied < nData) {
+        // Only a change behind our back (the source cut short) gets here; going on would write
+        // empty pieces without end.
+        left.LeaveNow();
+        host.ShowError("分割するファイルの読み込み中にサイズが変わりました。");
+        return Next::Stop;
+    }
+    job.nRemaining -= nCopied;
+    // Flushed later, with the pieces after it: a flush of its own would wait for a journal commit
+    // per piece. Its write-back has begun chunk by chunk already.
+    host.m_pendingFlushes.Add(std::move(piece));
+    ++header.m_nPiece;
+    return Next::Go;
 }
 
 }  // namespace vrn

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "engine/window_services.h"
@@ -229,14 +230,12 @@ DialogUnits MeasureDialogUnits(const QFont& font) {
     return DialogUnits{std::max(1, (nLetters / 26 + 1) / 2), std::max(1, metrics.height())};
 }
 
-void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
-                 const ControlFactory& factory) {
-    dialog.setWindowFlags(FlagsFor(dialogTemplate));
-    dialog.setFont(DialogFont(dialogTemplate.m_nFontPoints));
-    dialog.setWindowTitle(ToQString(dialogTemplate.m_strCaption));
-    const DialogUnits units = MeasureDialogUnits(dialog.font());
+namespace {
 
-    const auto controls = dialogTemplate.m_controls;
+// One widget per control of the template, in template order: placed, named by its id, in its
+// radio group, and with the dialog's OK and Cancel behind IDOK and IDCANCEL.
+std::vector<QWidget*> MakeControls(QDialog& dialog, std::span<const ControlTemplate> controls,
+                                   const ControlFactory& factory, const DialogUnits& units) {
     std::vector<QWidget*> widgets;
     widgets.reserve(controls.size());
     QButtonGroup* radioGroup = nullptr;
@@ -283,9 +282,12 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
         }
         widgets.push_back(widget);
     }
+    return widgets;
+}
 
-    // Label mnemonics lead to the next control in template order; a label without one (or
-    // with nothing after it) shows its text without the markers.
+// Label mnemonics lead to the next control in template order; a label without one (or with
+// nothing after it) shows its text without the markers.
+void ConnectLabels(std::span<const ControlTemplate> controls, std::span<QWidget* const> widgets) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(widgets[i]);
         if (label == nullptr || controls[i].m_kind != ControlKind::Label ||
@@ -306,7 +308,11 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
             label->setText(StripMnemonic(label->text()));
         }
     }
-    const int nDialogWidth = units.ToPixelsX(dialogTemplate.m_cx);
+}
+
+// Labels of one line, radio buttons and check boxes grow to show their whole text.
+void FitTexts(std::span<const ControlTemplate> controls, std::span<QWidget* const> widgets,
+              int nDialogWidth) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(widgets[i]);
         if (label != nullptr && controls[i].m_kind == ControlKind::Label) {
@@ -317,8 +323,11 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
             FitCheckButton(*widgets[i], nDialogWidth);
         }
     }
+}
 
-    // Tab goes through the tab-stop controls in template order.
+// Tab goes through the tab-stop controls in template order; frames lie under the controls they
+// surround, so that those take the clicks.
+void OrderControls(std::span<const ControlTemplate> controls, std::span<QWidget* const> widgets) {
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if ((controls[i].m_nStyle & CS_TABSTOP) == 0 || !CanTakeFocus(controls[i].m_kind)) {
@@ -329,24 +338,41 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
         }
         previous = widgets[i];
     }
-
-    // Frames lie under the controls they surround, so that those take the clicks.
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (controls[i].m_kind == ControlKind::GroupBox ||
             controls[i].m_kind == ControlKind::EtchedHorzLine) {
             widgets[i]->lower();
         }
     }
+}
 
+// The combo boxes' items of the template, with nothing selected until the dialog's data says so.
+void FillComboBoxes(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     for (const InitItem& item : dialogTemplate.m_initItems) {
         if (auto* combo = FindControl<QComboBox>(&dialog, item.m_nControlId)) {
             combo->addItem(ToQString(item.m_strText));
         }
     }
     for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
-        combo->setCurrentIndex(-1);  // nothing selected until the dialog's data says so
+        combo->setCurrentIndex(-1);
     }
+}
 
+}  // namespace
+
+void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
+                 const ControlFactory& factory) {
+    dialog.setWindowFlags(FlagsFor(dialogTemplate));
+    dialog.setFont(DialogFont(dialogTemplate.m_nFontPoints));
+    dialog.setWindowTitle(ToQString(dialogTemplate.m_strCaption));
+    const DialogUnits units = MeasureDialogUnits(dialog.font());
+
+    const std::span<const ControlTemplate> controls = dialogTemplate.m_controls;
+    const std::vector<QWidget*> widgets = MakeControls(dialog, controls, factory, units);
+    ConnectLabels(controls, widgets);
+    FitTexts(controls, widgets, units.ToPixelsX(dialogTemplate.m_cx));
+    OrderControls(controls, widgets);
+    FillComboBoxes(dialog, dialogTemplate);
     dialog.setFixedSize(units.ToPixelsX(dialogTemplate.m_cx), units.ToPixelsY(dialogTemplate.m_cy));
 }
 

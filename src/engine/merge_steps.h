@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vrn {
+
+class CEngineHost;
+class File;
+class PieceHeader;
+
+// The steps that the header-driven and the batch-driven merge share, on the engine host whose
+// job runs. Kept out of the engine host's header (this struct is its friend), so that a change
+// to a step rebuilds the merges alone.
+struct MergeSteps {
+    // Before the pieces: the free space, the destination's path, the check that it is none of
+    // the files the merge reads (up to nPieces pieces, 0: no limit), the overwrite question and
+    // the open. FALSE when the merge stops there.
+    static bool OpenMergeTarget(CEngineHost& host, const PieceHeader& description,
+                                const std::string& strPieceFolder, std::size_t nPieces,
+                                File& target, std::string& strTarget);
+    enum class Lookup {
+        Found,   // the piece is open and nPieceSize holds its size
+        Repeat,  // ask again for the same piece
+        Stop,
+    };
+    // One attempt at a piece: the status line, the medium question while it is missing, the
+    // size limit and the open.
+    static Lookup OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
+                            std::int32_t nRemaining, const File& target, File& piece,
+                            std::int32_t& nPieceSize);
+    // After the last piece: puts the file on its device, closes it, checks its size against the
+    // description, restores the times and attribute and reports.
+    static void FinishMerge(CEngineHost& host, File& target, const std::string& strTarget,
+                            const PieceHeader& description, std::int64_t nCopied);
+};
+
+}  // namespace vrn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+
+namespace vrn {
+
+class CEngineHost;
+class LeftFiles;
+
+// What a split knows of its file and its pieces from one piece to the next.
+struct SplitJob {
+    PieceHeader header;          // the file's description; m_nPiece is the piece being written
+    bool bAuto = false;          // the automatic size: every piece fills its medium
+    bool bHeader = false;        // the pieces carry a header
+    bool bFolder = false;        // a folder was given as the file to split
+    std::int32_t nCapacity = 0;  // bytes per piece, header included (0: automatic)
+    double dScale = 0;           // bytes per percent of the bar
+    std::int64_t nTotalPieces = 0;
+    std::int32_t nRemaining = 0;  // bytes of the file not yet in a piece
+    FileIdentity sourceId;
+    std::vector<std::string> pieceNames;  // as written, for the merge batch file
+};
+
+// The steps of a split, on the engine host whose job runs. Kept out of the engine host's header
+// (this struct is its friend), so that a change to a step rebuilds the split alone.
+struct SplitSteps {
+    // What each step of a piece leads to: on to the next step, the same piece again, or the end.
+    enum class Next {
+        Go,
+        Repeat,
+        Stop,
+    };
+    // The file's description and the checks before anything is written. FALSE when the split
+    // stops there.
+    static bool DescribeFile(CEngineHost& host, SplitJob& job);
+    // The automatic size asks for a new medium before every piece but the first.
+    static Next AskForMedium(CEngineHost& host, const SplitJob& job);
+    // Makes room under the piece's name: never through a dangling link, never over the file
+    // being split, and an existing file only when the user says so.
+    static Next ClearPieceName(CEngineHost& host, const SplitJob& job, const std::string& strPiece);
+    // The free space for a header and one byte, then the new piece. nFree: what the medium has.
+    static Next CreatePiece(CEngineHost& host, const SplitJob& job, const std::string& strPiece,
+                            File& piece, std::int32_t& nFree);
+    // The header and the data of one piece, then the piece on its device and closed.
+    static Next WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
+                           LeftFiles& left, const std::string& strPiece, std::int32_t nFree);
+};
+
+}  // namespace vrn

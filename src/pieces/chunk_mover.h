@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace vrn {
+
+class File;
+
+// The buffer of one copy: a fifth of the count (the whole count below 10), shrinking to a fifth
+// of a half, a third, ... of it while memory is short. Empty when not even one byte can be had.
+// Its pages are only touched a slice at a time, so a large buffer holds little memory.
+class ChunkBuffer {
+  public:
+    static std::size_t SizeFor(std::int32_t nCount, std::int32_t nDivisor);
+
+    bool Allocate(std::int32_t nCount);
+    bool Empty() const { return m_nSize == 0; }
+    std::size_t Size() const { return m_nSize; }
+    std::span<std::byte> First(std::size_t nCount) { return {m_data.get(), nCount}; }
+
+  private:
+    std::unique_ptr<std::byte[]> m_data;
+    std::size_t m_nSize = 0;
+};
+
+// The most the buffer route reads or writes at a time.
+inline constexpr std::size_t kBufferSlice = 1024 * 1024;
+
+bool IsRegular(const File& file);
+// Tells the kernel both files are read or written front to back; only a hint.
+void AdviseSequential(const File& file);
+
+// The ways a chunk can travel, fastest first.
+enum class ChunkRoute {
+    CopyRange,  // copy_file_range, inside the kernel
+    Splice,     // through a pipe (splice), inside the kernel
+    Buffer,     // read into the buffer and written from it
+};
+
+// The route the positions of the two files call for: copy_file_range where they lie in step
+// on the kernel's copy boundary, the pipe where a header shifts one against the other.
+ChunkRoute RouteFor(const File& source, const File& target);
+
+// Moves the chunks of one copy from the source's position to the target's, advancing both.
+// A route the kernel refuses for this pair hands on to the next: copy_file_range to the pipe
+// (another file system, a target that is no regular file), the pipe to the buffer (no pipe to
+// be had, a file that does not splice). Failures other than such refusals (a full medium, an
+// I/O error) throw FileError; std::bad_alloc when bytes already in the pipe need the buffer and
+// none can be had.
+class ChunkMover {
+  public:
+    // nCount is the count of the whole copy, which sizes the buffer if one becomes needed.
+    ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int32_t nCount);
+    // Starts on the given route instead of the one the positions call for.
+    ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int32_t nCount,
+               ChunkRoute route);
+    ChunkMover(const ChunkMover&) = delete;
+    ChunkMover& operator=(const ChunkMover&) = delete;
+
+    // Up to nCount bytes, fewer only where the source ends; nullopt when the buffer is needed
+    // and not even one byte of it can be had.
+    std::optional<std::size_t> Move(std::size_t nCount);
+    // The route the next chunk starts on.
+    ChunkRoute Route() const { return m_route; }
+
+  private:
+    // The two ends of a pipe, closed with the object.
+    class Pipe {
+      public:
+        Pipe() = default;
+        ~Pipe();
+        Pipe(const Pipe&) = delete;
+        Pipe& operator=(const Pipe&) = delete;
+
+        bool Open();
+        int ReadEnd() const { return m_fds[0]; }
+        int WriteEnd() const { return m_fds[1]; }
+        std::size_t Size() const { return m_nSize; }
+
+      private:
+        int m_fds[2] = {-1, -1};
+        std::size_t m_nSize = 0;
+    };
+
+    std::size_t CopyRange(std::size_t nCount);
+    std::size_t Splice(std::size_t nCount);
+    std::size_t Drain(std::size_t nCount);
+    std::size_t Buffered(std::size_t nCount);
+
+    File& m_source;
+    File& m_target;
+    ChunkBuffer& m_buffer;
+    std::int32_t m_nCount;
+    ChunkRoute m_route;
+    Pipe m_pipe;
+    std::int64_t m_nTargetPos = 0;
+    bool m_bEnded = false;
+};
+
+}  // namespace vrn
