@@ -14,7 +14,7 @@ build_packages=(
 test_packages=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool
     strace
     wine locales
     e2fsprogs dosfstools

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Starts the desktop program on a virtual X display (a real X window, platform xcb), waits
-# until its main dialog is on the screen, lets it close itself and checks a clean exit 0 with
-# the profile written. Also checks that --help and --version need no display at all.
+# until its main dialog is on the screen, closes it with Escape as a user would and checks a
+# clean exit 0 with the profile written. Also checks that --help and --version need no display at all.
 # Usage: tools/xvfb_smoke.sh <path-to-vrn>
 set -euo pipefail
 vrn=$(realpath "${1:?usage: tools/xvfb_smoke.sh <path-to-vrn>}")
-for tool in xvfb-run xwininfo; do
+for tool in xvfb-run xwininfo xdotool; do
     command -v "$tool" >/dev/null || { echo "xvfb_smoke: $tool is missing (tools/deps.sh)" >&2; exit 1; }
 done
 
@@ -21,7 +21,7 @@ set -u
 vrn=$1
 # xwininfo prints window names in the locale's charset and gives up on Japanese ones in the
 # C locale; C.UTF-8 is built into every glibc. The program itself runs in the caller's locale.
-QT_QPA_PLATFORM=xcb VRN_SMOKE_QUIT_MS=5000 "$vrn" &
+QT_QPA_PLATFORM=xcb "$vrn" &
 pid=$!
 shown=0
 for _ in $(seq 1 200); do
@@ -39,6 +39,21 @@ if [ "$shown" -ne 1 ]; then
     exit 1
 fi
 echo "xvfb_smoke: main dialog shown"
+# There is no window manager: give the dialog the focus, then press Escape (its Cancel) until
+# the program has ended; a key pressed before the window takes input is lost, not harmful.
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    for window in $(xdotool search --pid "$pid" --name '^Morvella$' 2>/dev/null); do
+        xdotool windowfocus --sync "$window" key Escape 2>/dev/null
+    done
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "xvfb_smoke: the main dialog did not close on Escape" >&2
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 1
+fi
 wait "$pid"
 rc=$?
 [ "$rc" -eq 0 ] || exit "$rc"

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "platform/ascii_case.h"
 #include "platform/leading_number.h"
 
 namespace vrn {
@@ -11,7 +12,7 @@ namespace vrn {
 namespace {
 
 bool StartsWithLetter(std::string_view text, char lower) {
-    return !text.empty() && (text.front() == lower || text.front() == lower - 'a' + 'A');
+    return !text.empty() && AsciiLower(text.front()) == lower;
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include "cli/interrupt_request.h"
 #include "cli/line_reader.h"
 #include "cli/terminal_output.h"
+#include "engine/stop_answer.h"
 #include "engine/window_services.h"
+#include "platform/ascii_case.h"
 
 namespace vrn::cli {
 
 namespace {
-
-constexpr std::string_view kStopQuestion = "中断してよろしいですか？";
 
 constexpr std::array kOkCancel{BoxChoice{'o', "OK", IDOK}, BoxChoice{'c', "キャンセル", IDCANCEL}};
 constexpr std::array kYesNo{BoxChoice{'y', "はい", IDYES}, BoxChoice{'n', "いいえ", IDNO}};
@@ -27,10 +27,6 @@ std::string_view Trim(std::string_view text) {
     }
     const auto nLast = text.find_last_not_of(kBlank);
     return text.substr(nFirst, nLast - nFirst + 1);
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string_view LabelOf(std::span<const BoxChoice> choices, int nAnswer) {
@@ -58,7 +54,7 @@ std::span<const BoxChoice> ChoicesOf(unsigned nStyle) {
 }
 
 bool IsOverwriteQuestion(std::string_view text, unsigned nStyle) {
-    return (nStyle & MB_TYPEMASK) == MB_YESNO && text != kStopQuestion;
+    return (nStyle & MB_TYPEMASK) == MB_YESNO && !IsStopQuestion(text, nStyle);
 }
 
 int EmptyAnswer(std::string_view text, unsigned nStyle) {
@@ -67,18 +63,6 @@ int EmptyAnswer(std::string_view text, unsigned nStyle) {
     }
     const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
     return choices.empty() ? IDOK : choices.front().nAnswer;
-}
-
-int StopAnswer(std::string_view text, unsigned nStyle) {
-    switch (nStyle & MB_TYPEMASK) {
-        case MB_YESNO:
-            return text == kStopQuestion ? IDYES : IDNO;
-        case MB_OKCANCEL:
-        case MB_RETRYCANCEL:
-            return IDCANCEL;
-        default:
-            return IDOK;
-    }
 }
 
 std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line,
@@ -92,7 +76,7 @@ std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_v
     }
     if (answer.size() == 1) {
         for (const BoxChoice& choice : choices) {
-            if (Lower(answer[0]) == choice.cKey) {
+            if (AsciiLower(answer[0]) == choice.cKey) {
                 return choice.nAnswer;
             }
         }
@@ -128,7 +112,7 @@ int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
         return IDOK;
     }
     const bool bStopAfterRefusal = std::exchange(m_bStopAfterRefusal, false);
-    if (bStopAfterRefusal && text == kStopQuestion) {
+    if (bStopAfterRefusal && IsStopQuestion(text, nStyle)) {
         m_output.Write("はい (--no-clobber)\n");
         return IDYES;
     }

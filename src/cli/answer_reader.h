@@ -31,8 +31,6 @@ std::span<const BoxChoice> ChoicesOf(unsigned nStyle);
 bool IsOverwriteQuestion(std::string_view text, unsigned nStyle);
 // What an empty line answers: いいえ to an overwrite question, the first button otherwise.
 int EmptyAnswer(std::string_view text, unsigned nStyle);
-// The answer that ends the job: Cancel, No to an overwrite question, Yes to the stop question.
-int StopAnswer(std::string_view text, unsigned nStyle);
 // The answer a line gives (an empty line takes nEmptyAnswer), nullopt when it is none of the
 // choices.
 std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line,

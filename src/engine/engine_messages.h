@@ -17,6 +17,8 @@ inline constexpr const char* kTextAbortQuestion = "中断してよろしいで�
 inline constexpr const char* kTextNoMemory = "メモリが足りません。";
 inline constexpr const char* kTextMergeInfoFailed = "結合情報の読込に失敗しました。";
 inline constexpr const char* kTextOpenFailed = "ファイルのオープンに失敗しました。";
+inline constexpr const char* kTextMergeTooLarge =
+    "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。";
 
 // "分割中！ (k/n)  残りRﾊﾞｲﾄ", or with nTotal 0 (automatic size) "分割中！ (k個目)  残りRﾊﾞｲﾄ".
 std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int32_t nRemaining);

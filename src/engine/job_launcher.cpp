@@ -6,6 +6,7 @@
 #include "merge/merge_batch_reader.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
+#include "platform/ascii_case.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 
@@ -17,18 +18,7 @@ namespace {
 constexpr const char* kBatchMarker = "rem Morvella";
 
 bool IsBatchExtension(const std::string& strExt) {
-    constexpr std::string_view kBat = ".bat";
-    if (strExt.size() != kBat.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kBat.size(); ++i) {
-        const char c = strExt[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kBat[i]) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(strExt, ".bat");
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ namespace vrn {
 void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     // No description without a first element; a scheme outside 0-3 or a name that is not a
     // plain file name cannot name the pieces or the destination.
-    if (headers.empty() || headers[0].m_nScheme < static_cast<int>(NamingScheme::NumberedVrn) ||
-        headers[0].m_nScheme > static_cast<int>(NamingScheme::Unchanged) ||
+    if (headers.empty() || !IsKnownScheme(headers[0].m_nScheme) ||
         !IsPlainFileName(headers[0].m_strName) || headers[0].m_size < 0) {
         ShowError(kTextMergeInfoFailed);
         return;

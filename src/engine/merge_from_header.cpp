@@ -26,11 +26,6 @@ constexpr const char* kTextPieceHeaderFailed =
     "　・ファイル(ディスク)が壊れている\n"
     "　・Morvella で分割されたファイルではない";
 
-bool IsKnownScheme(int nScheme) {
-    return nScheme >= static_cast<int>(NamingScheme::NumberedVrn) &&
-           nScheme <= static_cast<int>(NamingScheme::Unchanged);
-}
-
 }  // namespace
 
 void CEngineHost::MergeFromHeader() {
@@ -61,7 +56,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     }
     FileStatus first;
     if (GetStatus(m_strFile, first) && first.m_size > std::numeric_limits<std::int32_t>::max()) {
-        ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        ShowError(kTextMergeTooLarge);
         return;
     }
     const PieceHeader description = header;

@@ -74,7 +74,7 @@ MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& s
         return reply == CEngineHost::Reply::Stop ? Lookup::Stop : Lookup::Repeat;
     }
     if (status.m_size > std::numeric_limits<std::int32_t>::max()) {
-        host.ShowError("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
+        host.ShowError(kTextMergeTooLarge);
         return Lookup::Stop;
     }
     nPieceSize = static_cast<std::int32_t>(status.m_size);

@@ -129,8 +129,7 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
         throw MergeBatchError("piece count out of range");
     }
     // Any other scheme names no piece at all.
-    if (nScheme < static_cast<int>(NamingScheme::NumberedVrn) ||
-        nScheme > static_cast<int>(NamingScheme::Unchanged)) {
+    if (!IsKnownScheme(nScheme)) {
         throw MergeBatchError("naming scheme out of range");
     }
     const std::optional<std::string> name = Cp932ToUtf8(rawName);

@@ -10,4 +10,10 @@ enum class NamingScheme : int {
     Unchanged = 3,        // setup.exe for every piece
 };
 
+// A stored scheme number that names pieces; any other marks a damaged header or batch file.
+constexpr bool IsKnownScheme(int nScheme) {
+    return nScheme >= static_cast<int>(NamingScheme::NumberedVrn) &&
+           nScheme <= static_cast<int>(NamingScheme::Unchanged);
+}
+
 }  // namespace vrn

@@ -17,13 +17,10 @@
 #include "engine/window_services.h"
 #include "ui/app_icon.h"
 #include "ui/mnemonic_click.h"
+#include "ui/qt_text.h"
 
 namespace vrn::ui {
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool HasMnemonic(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {

@@ -7,13 +7,11 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include "ui/qt_text.h"
+
 namespace vrn::ui {
 
 namespace {
-
-QString ToQString(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QStringList SplitPatterns(const QString& patterns) {
     return patterns.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts);

@@ -1,7 +1,6 @@
 // The desktop program vrn.
 #include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,9 +42,5 @@ int main(int argc, char** argv) {
 
     // Qt has taken its own options (-platform, -style, ...) out of the list by now.
     vrn::ui::CSplitterApp splitter(Arguments(argc, argv));
-    // For the desktop smoke test: close the main dialog after this many milliseconds.
-    if (const char* pszQuit = std::getenv("VRN_SMOKE_QUIT_MS")) {
-        splitter.SetQuitAfterMs(std::atoi(pszQuit));
-    }
     return splitter.Run();
 }

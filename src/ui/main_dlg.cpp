@@ -20,6 +20,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/file_choosers.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/settings_dlg.h"
 
 namespace vrn::ui {
@@ -31,13 +32,6 @@ constexpr char kSplitDestLabel[] = "分割先(&D):";
 constexpr char kMergeFileLabel[] = "結合する第1ﾌｧｲﾙ/結合用ﾊﾞｯﾁﾌｧｲﾙ(&F):";
 constexpr char kMergeDestLabel[] = "結合先(&D):";
 constexpr int kSizeCount = 5;
-
-QString ToQString(const std::string& text) {
-    return QString::fromStdString(text);
-}
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const DialogTemplate& MainTemplate() {
     return *FindDialogTemplate(IDD_MAIN_DIALOG);

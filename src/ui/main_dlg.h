@@ -56,7 +56,6 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     // The dialog's context menu, which carries the version item.
     std::unique_ptr<QMenu> MakeContextMenu();
 
-    bool IsJobRunning() const { return m_bJobRunning; }
     // Esc and the close box; refused while a job runs.
     void reject() override;
 

@@ -11,6 +11,7 @@
 #include "res/dialog_templates.h"
 #include "res/string_table.h"
 #include "ui/dialog_builder.h"
+#include "ui/qt_text.h"
 
 namespace vrn::ui {
 
@@ -67,7 +68,7 @@ void CProgressDlg::OnInitDialog() {
     m_percent->setText(QStringLiteral(" 0 %"));
     m_status->clear();
     const std::string_view caption = LoadResourceString(m_nCaptionID);
-    setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    setWindowTitle(ToQString(caption));
 }
 
 int CProgressDlg::SetPos(int nPos) {

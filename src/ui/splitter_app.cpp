@@ -1,7 +1,5 @@
 #include "ui/splitter_app.h"
 
-#include <QTimer>
-
 #include "app/start_operation.h"
 #include "engine/window_services.h"
 #include "pieces/piece_magic.h"
@@ -38,13 +36,6 @@ bool CSplitterApp::InitInstance() {
         dlg.m_nSize = m_cmdInfo.m_nSize;
         dlg.m_strFile = m_cmdInfo.m_strFile;
         dlg.m_strFolder = m_cmdInfo.m_strFolder;
-        if (m_nQuitAfterMs > 0) {
-            QTimer::singleShot(m_nQuitAfterMs, &dlg, [&dlg] {
-                if (!dlg.IsJobRunning()) {
-                    dlg.reject();
-                }
-            });
-        }
         dlg.DoModal();
     }  // the histories are written as the dialog goes
     return false;

@@ -27,9 +27,6 @@ class CSplitterApp {
     // Writes the options when this run has read them.
     int ExitInstance();
 
-    // Closes the main dialog this long after it opened (for the desktop smoke test); 0: never.
-    void SetQuitAfterMs(int nMs) { m_nQuitAfterMs = nMs; }
-
     const Profile& GetProfile() const { return m_profile; }
     bool OptionsRead() const { return m_bOptionsRead; }
 
@@ -40,7 +37,6 @@ class CSplitterApp {
     std::vector<std::string> m_args;
     Profile m_profile;
     bool m_bOptionsRead = false;
-    int m_nQuitAfterMs = 0;
 };
 
 }  // namespace vrn::ui

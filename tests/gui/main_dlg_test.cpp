@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "engine/engine_messages.h"
+#include "engine/stop_answer.h"
 #include "gui_test_support.h"
 #include "platform/profile.h"
 #include "res/dialog_templates.h"
@@ -90,10 +91,7 @@ class BoxScript {
                 state->m_boxes.push_back(box);
                 if (state->m_answers.empty()) {
                     ADD_FAILURE() << "unexpected message box: " << strText;
-                    return strText == kTextAbortQuestion        ? int(IDYES)
-                           : (nStyle & MB_TYPEMASK) == MB_YESNO ? int(IDNO)
-                           : (nStyle & MB_TYPEMASK) == MB_OK    ? int(IDOK)
-                                                                : int(IDCANCEL);
+                    return StopAnswer(strText, nStyle);
                 }
                 Answer answer = std::move(state->m_answers.front());
                 state->m_answers.pop_front();

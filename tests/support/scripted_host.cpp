@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/stop_answer.h"
+
 namespace vrn::test {
 
 bool ScriptedProgress::OpenProgress() {
@@ -52,18 +54,7 @@ int ScriptedHost::MessageBox(const std::string& strText, const std::string& strC
     m_progressOpenAtBox.push_back(m_progress.IsOpen());
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected message box: " << strCaption << ": " << strText;
-        switch (nStyle & MB_TYPEMASK) {
-            case MB_YESNO:
-                // No to an overwrite question, Yes to the stop question: both end the job.
-                box.m_nAnswer = strText == "中断してよろしいですか？" ? IDYES : IDNO;
-                break;
-            case MB_OKCANCEL:
-            case MB_RETRYCANCEL:
-                box.m_nAnswer = IDCANCEL;
-                break;
-            default:
-                box.m_nAnswer = IDOK;
-        }
+        box.m_nAnswer = StopAnswer(strText, nStyle);
         if (m_boxes.size() > 1000) {
             throw std::runtime_error("message box loop");
         }
