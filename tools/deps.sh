@@ -9,7 +9,7 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
-    libcli11-dev
+    libcli11-dev libssl-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev

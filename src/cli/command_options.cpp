@@ -20,6 +20,7 @@ constexpr const char* kUsage =
     "  vrn-cli split [--size N] [--naming N] [--no-header] [--batch | --batch-file NAME]"
     " FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
+    "  vrn-cli verify FILE\n"
     "  (split と merge の前後に -q, -y, -n を置けます)\n"
     "  vrn-cli --help | --version\n"
     "\n"
@@ -32,7 +33,10 @@ constexpr const char* kUsage =
     "  --batch            結合用ﾊﾞｯﾁﾌｧｲﾙ Merge.bat を FOLDER に作る\n"
     "  --batch-file NAME  結合用ﾊﾞｯﾁﾌｧｲﾙを NAME で作る (拡張子がなければ .bat)\n"
     "                     ﾊﾞｯﾁﾌｧｲﾙが結合できるのは --no-header で分割したﾌｧｲﾙだけです。\n"
+    "  --checksum         ﾁｪｯｸｻﾑﾌｧｲﾙ (ﾌｧｲﾙ名.sha256) を FOLDER に作る\n"
     "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
+    "  ﾁｪｯｸｻﾑﾌｧｲﾙがあれば、分割されたﾌｧｲﾙと結合したﾌｧｲﾙを照合します。\n"
+    "verify: 第１ファイル、結合用ﾊﾞｯﾁﾌｧｲﾙかﾁｪｯｸｻﾑﾌｧｲﾙ FILE の隣にあるﾌｧｲﾙを照合します。\n"
     "\n"
     "  -q, --quiet        情報のﾒｯｾｰｼﾞと進行状況を表示しない (質問とｴﾗｰは表示します)\n"
     "  -y, --yes          ﾌｧｲﾙを上書きする質問にすべて はい と答える\n"
@@ -42,7 +46,8 @@ constexpr const char* kUsage =
     "空行は最初の選択肢です。ただしﾌｧｲﾙを上書きする質問では いいえ です。\n"
     "入力が終わると、処理を止める答えを選びます。\n"
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
-    "終了コード: 0 完了, 1 中止または失敗, 2 引数の誤り\n";
+    "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
+    " 2 引数の誤り\n";
 
 // FALSE when a write failed; errno tells why.
 bool WriteText(int fd, std::string_view text) {
@@ -130,6 +135,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     JobRequest job;
     bool bNoHeader = false;
     bool bBatch = false;
+    bool bChecksum = false;
     bool bYes = false;
     bool bNoClobber = false;
     std::string strSize;
@@ -147,6 +153,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     CLI::Option* namingOption = split->add_option("--naming", strNaming);
     split->add_flag("--no-header", bNoHeader);
     split->add_flag("--batch", bBatch);
+    split->add_flag("--checksum", bChecksum);
     CLI::Option* batchFile = split->add_option("--batch-file", strBatchFile);
     for (CLI::Option* option : {sizeOption, namingOption, batchFile}) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -159,6 +166,11 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     merge->allow_extras()->fallthrough();
     CLI::Option* mergeFile = merge->add_option("FILE", job.m_strFile);
     CLI::Option* mergeFolder = merge->add_option("FOLDER", job.m_strFolder);
+
+    CLI::App* verify = app.add_subcommand("verify");
+    verify->set_help_flag("-h,--help");
+    verify->allow_extras()->fallthrough();
+    CLI::Option* verifyFile = verify->add_option("FILE", job.m_strFile);
 
     try {
         app.parse(argc, argv);
@@ -175,7 +187,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     }
 
     std::vector<std::string> extras;
-    for (const CLI::App* level : {&app, split, merge}) {
+    for (const CLI::App* level : {&app, split, merge, verify}) {
         for (const std::string& strExtra : level->remaining()) {
             if (strExtra != "--") {  // CLI11 keeps the end of the options among the extras
                 extras.push_back(strExtra);
@@ -187,7 +199,9 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
             return UsageError("不明なｵﾌﾟｼｮﾝです: " + strExtra);
         }
     }
-    if (!split->parsed() && !merge->parsed()) {
+    const int nCommands =
+        (split->parsed() ? 1 : 0) + (merge->parsed() ? 1 : 0) + (verify->parsed() ? 1 : 0);
+    if (nCommands == 0) {
         if (!extras.empty()) {
             return UsageError("不明なｻﾌﾞｺﾏﾝﾄﾞです: " + extras.front());
         }
@@ -196,8 +210,18 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     if (split->parsed() && merge->parsed()) {
         return UsageError("split と merge は同時に指定できません。");
     }
+    if (nCommands > 1) {
+        return UsageError("verify は split や merge と同時に指定できません。");
+    }
     if (!extras.empty()) {
         return UsageError("余分な引数です: " + extras.front());
+    }
+    if (verify->parsed()) {
+        if (verifyFile->count() == 0) {
+            return UsageError("FILE を指定してください。");
+        }
+        job.m_nOperation = kOperationVerify;
+        return job;
     }
     const bool bSplit = split->parsed();
     if ((bSplit ? splitFile : mergeFile)->count() == 0) {
@@ -234,6 +258,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     job.m_options.m_bHeader = bNoHeader ? 0 : 1;
     const bool bMakeBatch = bBatch || batchFile->count() > 0;
     job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
+    job.m_options.m_bChecksum = bChecksum ? 1 : 0;
     job.m_strBatchName = strBatchFile;
     job.m_overwrite = bYes         ? OverwriteAnswer::Yes
                       : bNoClobber ? OverwriteAnswer::No

@@ -10,7 +10,7 @@ namespace vrn::cli {
 
 // A job as the command line asks for it.
 struct JobRequest {
-    int m_nOperation = 0;  // 0 split, 1 merge
+    int m_nOperation = 0;  // 0 split, 1 merge, 2 verify (no job: the set is checked alone)
     int m_nSize = 0;       // size preset index 0-4
     std::string m_strFile;
     std::string m_strFolder;
@@ -28,6 +28,7 @@ struct ExitNow {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitStopped = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kOperationVerify = 2;
 
 // Parses the arguments; --help, --version and usage errors are answered here (a usage error
 // on standard error as one line naming the problem and a pointer to --help, status 2).

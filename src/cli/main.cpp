@@ -13,6 +13,7 @@
 #include "cli/terminal_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_services.h"
+#include "cli/verify_set.h"
 #include "engine/engine_host.h"
 #include "platform/current_dir.h"
 
@@ -73,5 +74,9 @@ int main(int argc, char** argv) {
     if (const auto* exitNow = std::get_if<vrn::cli::ExitNow>(&parsed)) {
         return exitNow->m_nStatus;
     }
-    return RunJob(std::get<vrn::cli::JobRequest>(parsed));
+    const auto& request = std::get<vrn::cli::JobRequest>(parsed);
+    if (request.m_nOperation == vrn::cli::kOperationVerify) {
+        return vrn::cli::VerifySet(request.m_strFile);
+    }
+    return RunJob(request);
 }

@@ -124,6 +124,8 @@ class CEngineHost {
     // engine/split_steps.h.
     friend struct MergeSteps;
     friend struct SplitSteps;
+    // The checksum list's steps, declared in engine/checksum_steps.h.
+    friend struct ChecksumSteps;
 
     // Puts the finished files of the job on their device; throws FlushError.
     void FlushPending() { m_pendingFlushes.FlushAll(); }

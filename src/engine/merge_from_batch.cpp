@@ -1,7 +1,10 @@
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
 #include "engine/merge_steps.h"
+#include "merge/merge_checksums.h"
+#include "pieces/checksum_list.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -35,6 +38,9 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
+    MergeChecksums checksums(
+        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
+        description.GetSourceName());
     std::int64_t nCopied = 0;
     for (std::size_t i = 0; i < headers.size();) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
@@ -50,6 +56,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
             continue;
         }
         // The whole piece file; an empty one has nothing to copy.
+        checksums.BeginPiece(static_cast<int>(i + 1), nCopied);
         if (nPieceSize > 0) {
             const int nResult = CopyChunks(piece, target, nPieceSize, dScale);
             if (nResult < 0) {
@@ -57,10 +64,22 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
             }
             nCopied += nResult;
         }
+        int nPiece = static_cast<int>(i + 1);
+        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
+            *this, checksums, piece, nPiece, nPieceSize, 0, target, nCopied, dScale);
         piece.Close();
+        if (check == MergeSteps::Lookup::Stop) {
+            return;
+        }
+        if (check == MergeSteps::Lookup::Repeat) {
+            i = static_cast<std::size_t>(nPiece - 1);
+            continue;
+        }
         ++i;
     }
-    MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
+    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
+        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
+    }
 }
 
 }  // namespace vrn

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <limits>
 #include <new>
 
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
 #include "engine/merge_steps.h"
+#include "merge/merge_checksums.h"
+#include "pieces/checksum_list.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -71,6 +75,9 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
     const bool bHeader = m_options.m_bHeader != 0;
+    MergeChecksums checksums(
+        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
+        description.GetSourceName());
     std::int64_t nCopied = 0;
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
@@ -98,6 +105,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         header.m_bContinued = found.m_bContinued;
         // A piece that holds its header alone has nothing to copy.
         const std::int32_t nCount = nPieceSize - header.HeaderSize(bHeader);
+        checksums.BeginPiece(header.m_nPiece, nCopied);
         if (nCount > 0) {
             const int nResult = CopyChunks(piece, target, nCount, dScale);
             if (nResult < 0) {
@@ -105,13 +113,24 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
             }
             nCopied += nResult;
         }
+        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
+            *this, checksums, piece, header.m_nPiece, nPieceSize, nPieceSize - std::max(nCount, 0),
+            target, nCopied, dScale);
         piece.Close();
+        if (check == MergeSteps::Lookup::Stop) {
+            return;
+        }
+        if (check == MergeSteps::Lookup::Repeat) {
+            continue;
+        }
         if (header.m_bContinued == 0) {
             break;
         }
         ++header.m_nPiece;
     }
-    MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
+    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
+        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
+    }
 }
 
 }  // namespace vrn

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -6,16 +7,19 @@
 #include <optional>
 #include <utility>
 
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
 #include "engine/split_steps.h"
+#include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
 #include "platform/free_space.h"
+#include "platform/sha256.h"
 
 namespace vrn {
 
@@ -84,6 +88,12 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     if (!SplitSteps::DescribeFile(*this, job)) {
         return;
     }
+    const bool bChecksum = m_options.m_bChecksum != 0;
+    if (bChecksum && !ChecksumSteps::CheckNames(*this, job.header)) {
+        return;
+    }
+    std::vector<ChecksumLine> checksumLines;
+    Sha256 wholeDigest;
 
     job.dScale = job.header.m_size * 0.01;
     m_progressDlg.OpenProgress();
@@ -116,8 +126,14 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             if (next == Next::Go) {
                 next = SplitSteps::CreatePiece(*this, job, strPiece, piece, nFree);
             }
+            const int nHeader = job.header.HeaderSize(job.bHeader);
             if (next == Next::Go) {
                 next = SplitSteps::WritePiece(*this, job, source, piece, left, strPiece, nFree);
+            }
+            if (next == Next::Go && bChecksum &&
+                !ChecksumSteps::HashWrittenPiece(*this, strPiece, nHeader, wholeDigest,
+                                                 checksumLines)) {
+                return;
             }
         }
         if (next == Next::Stop) {
@@ -127,6 +143,13 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     source.Close();
     // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
     FlushPending();
+    if (bChecksum) {
+        checksumLines.push_back({DigestHex(wholeDigest.Digest()), job.header.m_strName});
+        if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, checksumLines)) {
+            m_progressDlg.DestroyWindow();
+            return;
+        }
+    }
 
     m_progressDlg.DestroyWindow();
     if (m_options.m_bMakeBatch != 0) {
@@ -226,7 +249,13 @@ SplitSteps::Next SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& j
 SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, const SplitJob& job,
                                          const std::string& strPiece, File& piece,
                                          std::int32_t& nFree) {
+    // With the automatic size every medium keeps room for the checksum list, which goes beside
+    // whichever piece turns out to be the last.
     nFree = GetFreeBytes(host.m_strFolder);
+    if (job.bAuto && host.m_options.m_bChecksum != 0) {
+        nFree =
+            std::max(nFree - ChecksumSteps::ListReserve(job.pieceNames, job.header.m_strName), 0);
+    }
     if (nFree < job.header.HeaderSize(job.bHeader) + 1) {
         // No free space can be had of a folder that is not there; saying so helps more.
         const std::string strText = FolderIsMissing(host.m_strFolder)
@@ -297,9 +326,16 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
         return Next::Stop;
     }
     job.nRemaining -= nCopied;
-    // Flushed later, with the pieces after it: a flush of its own would wait for a journal commit
-    // per piece. Its write-back has begun chunk by chunk already.
-    host.m_pendingFlushes.Add(std::move(piece));
+    if (host.m_options.m_bChecksum != 0) {
+        // The checksum list reads the piece back at once, under a lock that this descriptor's
+        // own would refuse.
+        piece.Flush();
+        piece.Close();
+    } else {
+        // Flushed later, with the pieces after it: a flush of its own would wait for a journal
+        // commit per piece. Its write-back has begun chunk by chunk already.
+        host.m_pendingFlushes.Add(std::move(piece));
+    }
     ++header.m_nPiece;
     return Next::Go;
 }

@@ -103,6 +103,8 @@ constexpr std::array kSettingsControls = {
     ControlTemplate{IDCANCEL, PushButton, "ｷｬﾝｾﾙ", 118, 24, 50, 14, CS_TABSTOP},
     ControlTemplate{IDC_SETTINGS_BATCH, AutoCheckBox, "結合用ﾊﾞｯﾁﾌｧｲﾙの生成(&B)", 17, 94, 96, 10,
                     CS_TABSTOP},
+    ControlTemplate{IDC_SETTINGS_CHECKSUM, AutoCheckBox, "ﾁｪｯｸｻﾑﾌｧｲﾙを作る(&K)", 7, 107, 113, 10,
+                    CS_TABSTOP},
 };
 
 constexpr std::array kTemplates = {
@@ -116,7 +118,7 @@ constexpr std::array kTemplates = {
         IDD_PROGRESS, "", 171, 73, kDialogFont, 9, kPopup | DS_VISIBLE, kProgressControls, {}},
     DialogTemplate{
         IDD_COMMAND_HELP, "ｺﾏﾝﾄﾞ説明", 227, 127, kDialogFont, 9, kPopup, kCommandHelpControls, {}},
-    DialogTemplate{IDD_SETTINGS, "設定", 175, 111, kDialogFont, 9, kPopup, kSettingsControls, {}},
+    DialogTemplate{IDD_SETTINGS, "設定", 175, 124, kDialogFont, 9, kPopup, kSettingsControls, {}},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ enum SettingsDialogControl : int {
     IDC_SETTINGS_NAMING_NUMBER = 1031,
     IDC_SETTINGS_HEADER = 1032,
     IDC_SETTINGS_NAMING_KEEP = 1033,
+    IDC_SETTINGS_CHECKSUM = 1034,
 };
 
 // The template of a dialog, nullptr for an unknown id.

@@ -57,6 +57,8 @@ void CSettingsDlg::UpdateData(bool bSaveAndValidate) {
         CheckRadioIndex(naming, m_nNaming);
     }
     ExchangeCheck(*m_btnBatch, m_bBatch, bSaveAndValidate);
+    ExchangeCheck(*FindControl<QCheckBox>(this, IDC_SETTINGS_CHECKSUM), m_bChecksum,
+                  bSaveAndValidate);
 }
 
 void CSettingsDlg::OnOptionChanged() {
@@ -80,12 +82,14 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     dialog.m_nNaming = options.m_nNaming;
     dialog.m_bHeader = options.m_bHeader;
     dialog.m_bBatch = options.m_bMakeBatch;
+    dialog.m_bChecksum = options.m_bChecksum;
     if (dialog.DoModal() != IDOK) {
         return false;
     }
     options.m_nNaming = dialog.m_nNaming;
     options.m_bHeader = dialog.m_bHeader;
     options.m_bMakeBatch = dialog.m_bBatch;
+    options.m_bChecksum = dialog.m_bChecksum;
     return true;
 }
 

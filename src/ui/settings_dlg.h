@@ -8,8 +8,8 @@ class QCheckBox;
 
 namespace vrn::ui {
 
-// Chooses the naming scheme, the piece header and the merge batch file. The batch file can be
-// chosen only when headers are off and the naming scheme is not "変更なし(&4)".
+// Chooses the naming scheme, the piece header, the merge batch file and the checksum list. The
+// batch file can be chosen only when headers are off and the naming scheme is not "変更なし(&4)".
 class CSettingsDlg : public QDialog {
   public:
     explicit CSettingsDlg(QWidget* pParent = nullptr);
@@ -26,6 +26,7 @@ class CSettingsDlg : public QDialog {
     int m_bHeader = 0;
     int m_nNaming = -1;
     int m_bBatch = 0;
+    int m_bChecksum = 0;
 
   protected:
     void accept() override;  // OK reads the controls first

@@ -64,7 +64,7 @@ TEST(DialogTemplatesTest, EveryTemplateIsFoundAndKeepsItsControlsInOrder) {
     for (const ControlTemplate& control : controls) {
         order.push_back(control.m_nId);
     }
-    EXPECT_EQ(order, (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001}));
+    EXPECT_EQ(order, (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001, 1034}));
 }
 
 TEST_F(DialogBuilderTest, EveryControlOfEveryTemplateIsFoundByItsId) {
@@ -276,7 +276,7 @@ TEST_F(DialogBuilderTest, MnemonicClicksTheButtonAtOnceWithTheFocusOnIt) {
             }
         }
     }
-    EXPECT_EQ(nButtons, 12);  // main 4, command help 2, settings 6
+    EXPECT_EQ(nButtons, 13);  // main 4, command help 2, settings 7
 }
 
 TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
@@ -286,7 +286,7 @@ TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
     };
     const std::vector<Case> cases = {
         {IDD_MAIN_DIALOG, {1004, 1003, 1008, 1011, 1012, 1005, 1006, 1004}},
-        {IDD_SETTINGS, {1032, 1, 2, 1001, 1032}},
+        {IDD_SETTINGS, {1032, 1, 2, 1001, 1034, 1032}},
         {IDD_COMMAND_HELP, {1, 2, 1}},
     };
     for (const Case& c : cases) {

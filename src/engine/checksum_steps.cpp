@@ -1,0 +1,207 @@
+// The checksum list: written after a split's last piece, compared piece by piece in a merge.
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/checksum_steps.h"
+
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "merge/merge_checksums.h"
+#include "pieces/checksum_list.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_digest.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+
+namespace vrn {
+
+namespace {
+
+std::string ListFaultText(MergeChecksums::Verdict verdict, const std::string& strList) {
+    const char* pszWhy = verdict == MergeChecksums::Verdict::Unreadable ? "\nが読み込めません。"
+                         : verdict == MergeChecksums::Verdict::Malformed
+                             ? "\nはチェックサムファイルとして正しくありません。"
+                             : "\nに記録されたファイルが結合するファイルと一致しません。";
+    return "チェックサムファイル\n" + strList + pszWhy + "\nチェックサムファイルを確認して下さい。";
+}
+
+std::string ChecksumNameRefusalText(const std::string& strName) {
+    return "ファイル名\n" + strName +
+           "\nは改行を含むため、チェックサムファイルに書き込めません。\nファイル名を変更するか、"
+           "チェックサムファイルを作らずに分割して下さい。";
+}
+
+}  // namespace
+
+bool ChecksumSteps::CheckNames(CEngineHost& host, const PieceHeader& header) {
+    // The pieces differ from the first in their numbers alone.
+    for (const std::string& strName :
+         {header.m_strName,
+          ExtractPathPart(header.MakePieceName(host.m_strFolder), PART_FNAME | PART_EXT)}) {
+        if (!FitsChecksumList(strName)) {
+            host.ShowError(ChecksumNameRefusalText(strName));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t ChecksumSteps::ListReserve(const std::vector<std::string>& pieceNames,
+                                        const std::string& strSourceName) {
+    // A line: an escape mark, the digest, two blanks, the name (doubled at most), the LF, and
+    // room for longer piece numbers.
+    constexpr std::size_t kLine = 1 + 64 + 2 + 1 + 8;
+    const std::size_t nLongest =
+        pieceNames.empty() ? strSourceName.size() + 8 : pieceNames.back().size();
+    std::size_t nBytes = (pieceNames.size() + 1) * (kLine + 2 * nLongest);
+    nBytes += kLine + 2 * strSourceName.size();
+    return static_cast<std::int32_t>(std::min<std::size_t>(nBytes, std::size_t{1} << 20));
+}
+
+bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
+                                     Sha256& wholeDigest, std::vector<ChecksumLine>& lines) {
+    File written;
+    if (!written.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+        host.ShowError("分割先のファイルがオープンできません。");
+        return false;
+    }
+    Sha256 pieceDigest;
+    HashPiece(written, written.GetLength(), nHeader, pieceDigest, wholeDigest);
+    written.Close();
+    lines.push_back(
+        {DigestHex(pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
+    return true;
+}
+
+bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                      const std::vector<ChecksumLine>& lines) {
+    const std::string strList = JoinPath(host.m_strFolder, ChecksumListName(strSourceName));
+    const std::string text = FormatChecksumList(lines);
+    for (;;) {
+        if (IsDanglingLink(strList)) {
+            host.ShowError(DanglingLinkText(strList));
+            return false;
+        }
+        FileStatus existing;
+        if (GetStatus(strList, existing)) {
+            if (IdentityOf(strList) == IdentityOf(host.m_strFile)) {
+                host.ShowError("チェックサムファイル\n" + strList +
+                               "\nは分割するファイル自身です。\n分割先を変更して下さい。");
+                return false;
+            }
+            if (!host.AskOverwrite(strList)) {
+                if (host.ConfirmAbort()) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        File list;
+        try {
+            if (list.Open(strList, File::modeCreate | File::modeWrite | File::shareExclusive |
+                                       File::typeBinary)) {
+                list.Write(text.data(), text.size());
+                list.Flush();
+                list.Close();
+                return true;
+            }
+        } catch (const FileError&) {
+            // A list cut short would pass for a damaged set: it goes.
+            list.Abort();
+            RemoveIfSameFile(strList, IdentityOf(strList).value_or(FileIdentity{}));
+        }
+        if (host.AskRepairable(
+                "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
+                "確認して下さい。",
+                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop) {
+            return false;
+        }
+    }
+}
+
+MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
+                                                   const File& piece, int& nPiece,
+                                                   std::int32_t nPieceSize, std::int64_t nDataStart,
+                                                   File& target, std::int64_t& nCopied,
+                                                   double dScale) {
+    const std::string strName = ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT);
+    if (const MergeChecksums::Verdict found = checksums.Look();
+        found != MergeChecksums::Verdict::Good) {
+        host.ShowError(ListFaultText(found, checksums.ListPath()));
+        return MergeSteps::Lookup::Stop;
+    }
+    if (!checksums.Found()) {
+        // No list yet: nothing is read again unless one turns up.
+        checksums.RememberPiece(strName, ReadHead(piece, nDataStart), nPieceSize - nDataStart);
+        return MergeSteps::Lookup::Found;
+    }
+    if (checksums.Behind()) {
+        // The rebuilt file is open for writing only; the same file is read through its
+        // descriptor's name.
+        File rebuilt;
+        if (!rebuilt.Open("/proc/self/fd/" + std::to_string(target.Descriptor()),
+                          File::modeRead | File::shareDenyNone | File::typeBinary) ||
+            rebuilt.Identity() != target.Identity()) {
+            throw FileError(EIO, target.GetFilePath());
+        }
+        checksums.CatchUp(rebuilt);
+    }
+    Sha256 digest;
+    HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
+    checksums.EndPiece(strName, digest.Digest());
+    const MergeChecksums::Verdict verdict = checksums.Check();
+    if (verdict == MergeChecksums::Verdict::Good) {
+        return MergeSteps::Lookup::Found;
+    }
+    if (verdict != MergeChecksums::Verdict::Damaged) {
+        host.ShowError(ListFaultText(verdict, checksums.ListPath()));
+        return MergeSteps::Lookup::Stop;
+    }
+    // The damaged piece may be one copied before the list turned up.
+    const int nDamaged = checksums.DamagedPiece();
+    const std::string strDamaged =
+        nDamaged == nPiece ? piece.GetFilePath()
+                           : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
+                                      checksums.NameOf(nDamaged));
+    const CEngineHost::Reply reply = host.AskRepairable(
+        "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
+            "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
+            "ファイルに交換して再試行して下さい。",
+        kCaptionError, MB_RETRYCANCEL | MB_ICONHAND);
+    if (reply == CEngineHost::Reply::Stop) {
+        return MergeSteps::Lookup::Stop;
+    }
+    // The rebuilt file goes back to where that piece began, and so does the bar.
+    nCopied = checksums.StartOf(nDamaged);
+    if (::ftruncate(target.Descriptor(), nCopied) != 0) {
+        throw FileError(errno, target.GetFilePath());
+    }
+    target.Seek(nCopied);
+    host.m_progressTally.Restart();
+    host.m_progressDlg.SetPos(0);
+    host.m_progressDlg.OffsetPos(host.m_progressTally.Add(nCopied, dScale));
+    nPiece = nDamaged;
+    return MergeSteps::Lookup::Repeat;
+}
+
+bool ChecksumSteps::CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
+                                    const std::string& strTarget) {
+    const MergeChecksums::Verdict verdict = checksums.Finish();
+    if (verdict == MergeChecksums::Verdict::Good) {
+        return true;
+    }
+    host.m_progressDlg.DestroyWindow();
+    if (verdict == MergeChecksums::Verdict::WholeDiffers) {
+        host.ShowError("結合したファイル\n" + strTarget +
+                       "\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
+                       "下さい。");
+    } else {
+        host.ShowError(ListFaultText(verdict, checksums.ListPath()));
+    }
+    return false;
+}
+
+}  // namespace vrn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/merge_steps.h"
+
+namespace vrn {
+
+class CEngineHost;
+class File;
+class MergeChecksums;
+class PieceHeader;
+class Sha256;
+struct ChecksumLine;
+
+// The checksum list's steps on the engine host whose job runs (this struct is its friend).
+struct ChecksumSteps {
+    // Before a split writes anything: the file's name and its pieces' fit the list.
+    static bool CheckNames(CEngineHost& host, const PieceHeader& header);
+    // The room the list may need once a piece more is written (the names so far, the last one
+    // for the next).
+    static std::int32_t ListReserve(const std::vector<std::string>& pieceNames,
+                                    const std::string& strSourceName);
+    // After a piece was written: its digest as written (header included, read back from the page
+    // cache) becomes its line, its data go to the whole file's digest. FALSE when the split
+    // stops there.
+    static bool HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
+                                 Sha256& wholeDigest, std::vector<ChecksumLine>& lines);
+    // After a split's last piece: writes the list to the destination folder. FALSE when the
+    // user stopped there.
+    static bool WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                  const std::vector<ChecksumLine>& lines);
+    // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
+    // Found to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt
+    // file, nCopied and the bar put back to where that piece began; Stop.
+    static MergeSteps::Lookup CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
+                                               const File& piece, int& nPiece,
+                                               std::int32_t nPieceSize, std::int64_t nDataStart,
+                                               File& target, std::int64_t& nCopied, double dScale);
+    // After the last piece: TRUE when the rebuilt file may be reported complete.
+    static bool CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
+                                const std::string& strTarget);
+};
+
+}  // namespace vrn

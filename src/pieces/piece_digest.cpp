@@ -1,0 +1,97 @@
+#include "pieces/piece_digest.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <span>
+
+#include "platform/file.h"
+#include "platform/file_error.h"
+
+namespace vrn {
+
+namespace {
+
+// Large enough that a read costs little next to its hashing, small enough to stay in the
+// cache between the read and the digest.
+constexpr std::size_t kHashSlice = 256 * 1024;
+
+}  // namespace
+
+void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sha256& pieceDigest,
+               Sha256& wholeDigest) {
+    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashSlice);
+    std::int64_t nPos = 0;
+    while (nPos < nSize) {
+        const auto nWant =
+            static_cast<std::size_t>(std::min<std::int64_t>(nSize - nPos, kHashSlice));
+        const ssize_t nRead = ::pread(file.Descriptor(), buffer.get(), nWant, nPos);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
+        }
+        const std::span<const std::byte> bytes(buffer.get(), static_cast<std::size_t>(nRead));
+        pieceDigest.Update(bytes);
+        if (nPos + nRead > nDataStart) {
+            const auto nSkip =
+                static_cast<std::size_t>(std::max<std::int64_t>(nDataStart - nPos, 0));
+            wholeDigest.Update(bytes.subspan(nSkip));
+        }
+        nPos += nRead;
+    }
+}
+
+void HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha256& first,
+               Sha256& second) {
+    const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashSlice);
+    std::int64_t nDone = 0;
+    while (nDone < nSize) {
+        const auto nWant =
+            static_cast<std::size_t>(std::min<std::int64_t>(nSize - nDone, kHashSlice));
+        const ssize_t nRead = ::pread(file.Descriptor(), buffer.get(), nWant, nOffset + nDone);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
+        }
+        const std::span<const std::byte> bytes(buffer.get(), static_cast<std::size_t>(nRead));
+        first.Update(bytes);
+        second.Update(bytes);
+        nDone += nRead;
+    }
+}
+
+std::string ReadHead(const File& file, std::int64_t nSize) {
+    std::string head(static_cast<std::size_t>(std::max<std::int64_t>(nSize, 0)), '\0');
+    std::size_t nDone = 0;
+    while (nDone < head.size()) {
+        const ssize_t nRead = ::pread(file.Descriptor(), head.data() + nDone, head.size() - nDone,
+                                      static_cast<off_t>(nDone));
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
+        }
+        nDone += static_cast<std::size_t>(nRead);
+    }
+    return head;
+}
+
+std::optional<Sha256Digest> HashWholeFile(const std::string& strPath) {
+    File file;
+    if (!file.Open(strPath, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+        return std::nullopt;
+    }
+    Sha256 digest;
+    Sha256 unused;
+    HashPiece(file, file.GetLength(), file.GetLength(), digest, unused);
+    return digest.Digest();
+}
+
+}  // namespace vrn
