@@ -64,7 +64,9 @@ std::int32_t ChecksumSteps::ListReserve(const std::vector<std::string>& pieceNam
 bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
                                      Sha256& wholeDigest, std::vector<ChecksumLine>& lines) {
     File written;
-    if (!written.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
+    // No lock of its own: the piece may still be open under the split's exclusive lock, waiting
+    // for its flush.
+    if (!written.Open(strPiece, File::modeRead | File::shareDenyNone | File::typeBinary)) {
         host.ShowError("分割先のファイルがオープンできません。");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "engine/engine_host.h"
 
 #include "engine/engine_messages.h"
+#include "platform/file.h"
 #include "platform/file_error.h"
 
 namespace vrn {
@@ -10,6 +11,14 @@ CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, App
 
 int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
                             unsigned nStyle) {
+    FlushPending();
+    if (m_pWriting != nullptr && m_pWriting->IsOpen() && (nStyle & MB_TYPEMASK) != MB_OK) {
+        try {
+            m_pWriting->Flush();
+        } catch (const FileError& error) {
+            throw FlushError{error};
+        }
+    }
     if ((nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND) {
         m_result.m_bErrorShown = true;
     }

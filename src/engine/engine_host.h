@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "engine/pending_flushes.h"
 #include "engine/progress_tally.h"
 #include "engine/window_services.h"
 
@@ -76,6 +77,8 @@ class CEngineHost {
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
     // Shows the box through the window services; an error with OK alone is noted in the result.
+    // The files the job has finished are put on their device first (the user may change the
+    // medium on any box): one that cannot be throws FlushError instead, and no box is shown.
     int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
     const AppOptions& Options() const { return m_options; }
     // What the last job (OnStart, or an engine called on its own) came to.
@@ -111,6 +114,8 @@ class CEngineHost {
 
     // The engines' bodies; SplitFile and MergeFromHeader report the file errors that leave them.
     void SplitFileSteps(File& source, File& piece);
+    // Creates a piece; FALSE when it cannot be opened even with every waiting piece let go.
+    bool OpenPieceFile(File& piece, const std::string& strPiece);
     void MergeFromHeaderSteps(File& target, File& piece);
     // The merge branch of OnStart: a merge batch file of ours or a first piece.
     void StartMerge();
@@ -122,6 +127,22 @@ class CEngineHost {
     // The checksum list's steps, declared in engine/checksum_steps.h.
     friend struct ChecksumSteps;
 
+    // Puts the finished files of the job on their device; throws FlushError.
+    void FlushPending() { m_pendingFlushes.FlushAll(); }
+    // Names the file an engine is writing (the piece being copied, the file being rebuilt), so
+    // that it too is on its device before any question: the user may change the medium or stop
+    // there. Errors with OK alone end the job, which leaves the file flushed anyway.
+    class WritingFile {
+      public:
+        WritingFile(CEngineHost& host, File& file) : m_host(host) { m_host.m_pWriting = &file; }
+        ~WritingFile() { m_host.m_pWriting = nullptr; }
+        WritingFile(const WritingFile&) = delete;
+        WritingFile& operator=(const WritingFile&) = delete;
+
+      private:
+        CEngineHost& m_host;
+    };
+
     // Both copies; pbMediumFull is null where a full medium is a copy error.
     std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
                             bool* pbMediumFull);
@@ -130,6 +151,9 @@ class CEngineHost {
     // The bytes the running job has copied, which the copier turns into the bar's position;
     // restarted where an engine sets the bar to 0.
     ProgressTally m_progressTally;
+    // The pieces the running job has written and not yet put on their device.
+    PendingFlushes m_pendingFlushes;
+    File* m_pWriting = nullptr;  // not owned; see WritingFile
     JobResult m_result;
 };
 

@@ -43,6 +43,14 @@ void CEngineHost::OnStart() {
     } else {
         ShowError("動作の項目値が異常です。");
     }
+    // The engines leave nothing unflushed; should one, the job still ends with its files on
+    // their device or with the error of the one that is not.
+    try {
+        FlushPending();
+    } catch (const FlushError& failure) {
+        m_result.m_outcome = JobOutcome::Failed;
+        ReportFileError(failure.m_error);
+    }
     m_progressDlg.DestroyWindow();
 }
 
@@ -68,6 +76,10 @@ void CEngineHost::StartMerge() {
             batch.Close();
             MergeFromBatch(headers);
         }
+    } catch (const FlushError& failure) {
+        // The file being rebuilt, not the batch file.
+        ReportFileError(failure.m_error);
+        return;
     } catch (const MergeBatchError&) {
         ShowError(kTextMergeInfoFailed);
         return;

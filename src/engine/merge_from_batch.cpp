@@ -27,6 +27,7 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     // Whichever way the merge stops, also by an exception, the file stays as far as it got,
     // put on its device.
     const LeftFiles left{target};
+    const WritingFile writing(*this, target);
     std::string strTarget;
     if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), target,
                                      strTarget)) {

@@ -37,6 +37,8 @@ void CEngineHost::MergeFromHeader() {
     File piece;
     try {
         MergeFromHeaderSteps(target, piece);
+    } catch (const FlushError& failure) {
+        ReportFileError(failure.m_error);
     } catch (const FileError& error) {
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
@@ -49,6 +51,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     // Whichever way the merge stops, also by an exception, the file stays as far as it got, put
     // on its device.
     const LeftFiles left{target};
+    const WritingFile writing(*this, target);
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {

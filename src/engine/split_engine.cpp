@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "app/piece_size.h"
 #include "engine/checksum_steps.h"
@@ -98,11 +100,29 @@ constexpr const char* kTextTooLittleSpace =
 
 }  // namespace
 
+bool CEngineHost::OpenPieceFile(File& piece, const std::string& strPiece) {
+    constexpr unsigned kMode =
+        File::modeCreate | File::modeWrite | File::shareExclusive | File::typeBinary;
+    if (piece.Open(strPiece, kMode)) {
+        return true;
+    }
+    // The pieces waiting for their flush hold descriptors that can be given back first.
+    if ((piece.LastError() == EMFILE || piece.LastError() == ENFILE) && !m_pendingFlushes.Empty()) {
+        FlushPending();
+        return piece.Open(strPiece, kMode);
+    }
+    return false;
+}
+
 void CEngineHost::SplitFile() {
     File source;
     File piece;
     try {
         SplitFileSteps(source, piece);
+        // Every way out of the job leaves the finished pieces on their device.
+        FlushPending();
+    } catch (const FlushError& failure) {
+        ReportFileError(failure.m_error);
     } catch (const FileError& error) {
         ReportFileError(error);
     } catch (const std::bad_alloc&) {
@@ -116,6 +136,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     // Whichever way the split stops, also by an exception, the piece being written stays as far
     // as it got, put on its device.
     LeftFiles left{piece};
+    const WritingFile writing(*this, piece);
     SplitJob job;
     if (!SplitSteps::DescribeFile(*this, job)) {
         return;
@@ -172,6 +193,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         }
     }
     source.Close();
+    // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
+    FlushPending();
     if (bChecksum) {
         checksumLines.push_back({DigestHex(wholeDigest.Digest()), job.header.m_strName});
         if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, checksumLines)) {
@@ -305,8 +328,7 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
                    ? Next::Stop
                    : Next::Repeat;
     }
-    if (!piece.Open(strPiece,
-                    File::modeCreate | File::modeWrite | File::shareExclusive | File::typeBinary)) {
+    if (!host.OpenPieceFile(piece, strPiece)) {
         return host.AskRepairable(
                    "分割先のファイルがオープンできません。\n空き容量や媒体の有無を"
                    "確認して下さい。",
@@ -367,8 +389,9 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
     }
     job.nRemaining -= nCopied;
     job.bSameMedium = job.bAuto && job.bRoomIsFileLimit && !bMediumFull;
-    piece.Flush();
-    piece.Close();
+    // Flushed later, with the pieces after it: a flush of its own would wait for a journal commit
+    // per piece. Its write-back has begun chunk by chunk already.
+    host.m_pendingFlushes.Add(std::move(piece));
     ++header.m_nPiece;
     return Next::Go;
 }

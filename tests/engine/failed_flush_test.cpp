@@ -75,6 +75,11 @@ class FailedFlushTest : public ::testing::Test {
     static void FailFlushesIn(const std::string& strFolder) {
         g_strFailingFolder = fs::canonical(strFolder).string() + "/";
     }
+    // The one file (the name is taken as the start of a path) whose flush fails.
+    static void FailFlushesOf(const std::string& strFile) {
+        g_strFailingFolder = fs::canonical(fs::path(strFile).parent_path()).string() + "/" +
+                             fs::path(strFile).filename().string();
+    }
 
     // Splits setup.exe into dir/pieces, headers as asked, the batch file at strBatch.
     void Split(bool bHeader, const std::string& strBatch, ScriptedJob& job) {
@@ -143,6 +148,37 @@ TEST_F(FailedFlushTest, BatchFileThatCannotBeFlushedIsRemovedWhenCreated) {
         EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Completed);
         EXPECT_TRUE(split.engine.Result().m_bErrorShown);
         EXPECT_EQ(test::Exists(dir / ("batch/" + strName)), strName == "Old.bat");
+    }
+}
+
+// A piece that cannot be put on its device fails the split with the write error of that piece,
+// whether its flush comes at the end of the split or before a question about a later piece
+// (which is then not asked): no completion message, no batch file.
+TEST_F(FailedFlushTest, PieceThatCannotBeFlushedFailsTheSplitNamingIt) {
+    for (const bool bQuestion : {false, true}) {
+        SCOPED_TRACE(bQuestion ? "before a question" : "at the end");
+        fs::remove_all(dir / "pieces");
+        MakeDir(dir / "pieces");
+        if (bQuestion) {
+            WriteFileBytes(dir / "pieces/setup003.VRN", "old");
+        }
+        FailFlushesOf(dir / "pieces/setup002.VRN");
+        ScriptedJob split;
+        split.host.Answer(IDOK);
+        Split(true, dir / "pieces/Merge.bat", split);
+        g_strFailingFolder.clear();
+        ASSERT_EQ(split.Texts(), std::vector<std::string>{
+                                     "ファイル " + dir / "pieces/setup002.VRN" +
+                                     "\nの処理中にエラーが発生しました。\n" + std::strerror(EIO)});
+        EXPECT_EQ(split.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+        EXPECT_EQ(split.host.m_boxes[0].m_nStyle, kStop);
+        EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Failed);
+        EXPECT_FALSE(split.host.m_progress.IsOpen());
+        EXPECT_TRUE(split.host.m_saveRequests.empty());
+        EXPECT_FALSE(test::Exists(dir / "pieces/Merge.bat"));
+        // The pieces stay as far as they got.
+        EXPECT_EQ(fs::file_size(dir / "pieces/setup002.VRN"), test::kFloppy144);
+        EXPECT_TRUE(test::Exists(dir / "pieces/setup003.VRN"));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/engine_host.h"
 #include "support/engine_texts.h"
+#include "support/flush_log.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -89,6 +90,15 @@ class SmallMediumTest : public ::testing::Test {
         std::fclose(pFile);
     }
 
+    // The medium comes out only when every piece on it is on its device, whole.
+    void ExpectMediumFlushed() {
+        for (const auto& entry : fs::directory_iterator(Medium())) {
+            EXPECT_TRUE(test::WasFlushed(entry.path(),
+                                         static_cast<std::int64_t>(fs::file_size(entry.path()))))
+                << entry.path();
+        }
+    }
+
     // Takes every file off the medium onto the shelf.
     void EmptyMediumOntoShelf() {
         for (const auto& entry : fs::directory_iterator(Medium())) {
@@ -115,9 +125,14 @@ TEST_F(SmallMediumTest, AutomaticSizeFillsEachFloppyAndMergesBack) {
     split.engine.m_strFile = dir / "src/setup.exe";
     split.engine.m_strFolder = Medium();
     split.engine.m_nSize = 0;
-    split.host.Answer(IDOK, [this] { EmptyMediumOntoShelf(); });
-    split.host.Answer(IDOK, [this] { EmptyMediumOntoShelf(); });
-    split.host.Answer(IDOK);
+    const auto change = [this] {
+        ExpectMediumFlushed();
+        EmptyMediumOntoShelf();
+    };
+    split.host.Answer(IDOK, change);
+    split.host.Answer(IDOK, change);
+    split.host.Answer(IDOK, [this] { ExpectMediumFlushed(); });
+    test::FlushLog().clear();
     split.engine.SplitFile();
     ASSERT_EQ(split.Texts(), (std::vector<std::string>{kChangeMedium, kChangeMedium, kSplitDone}));
     EXPECT_EQ(split.host.m_boxes[0].m_strCaption, "情報");
