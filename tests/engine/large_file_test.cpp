@@ -80,6 +80,10 @@ char ByteOfPieces(const std::vector<std::pair<std::string, std::int64_t>>& piece
 class LargeFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
+#if !VRN_LARGE_FILE_TESTS
+        // Each case writes some 10 GiB; one build of the tests (the normal one) is enough.
+        GTEST_SKIP() << "the large-file tests are off in this build (VRN_LARGE_FILE_TESTS=OFF)";
+#endif
         // The pieces and the rebuilt file are written in full (holes are copied as zeros).
         struct statvfs vfs {};
         ASSERT_EQ(::statvfs(dir.Path().c_str(), &vfs), 0);

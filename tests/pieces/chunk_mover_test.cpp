@@ -448,13 +448,13 @@ TEST(ChunkMoverFailureTest, TargetWithoutWriteAccessThrowsOnEveryRoute) {
 
 // The peak of the process's resident memory since the last ResetPeakMemory, in KiB; -1 when
 // the kernel does not tell.
-long PeakMemoryKiB() {
+[[maybe_unused]] long PeakMemoryKiB() {
     const std::string strStatus = ReadFileBytes("/proc/self/status");
     const std::size_t nAt = strStatus.find("VmHWM:");
     return nAt == std::string::npos ? -1 : std::stol(strStatus.substr(nAt + 6));
 }
 
-bool ResetPeakMemory() {
+[[maybe_unused]] bool ResetPeakMemory() {
     const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
     const bool bDone = fd >= 0 && ::write(fd, "5", 1) == 1;
     if (fd >= 0) {
