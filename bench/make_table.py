@@ -15,6 +15,11 @@ JOBS = [
     ("merge-batch", "merge from the batch file (plain pieces)", "`cat` pieces + `sync`"),
     ("merge-header", "merge from the first piece (headers)", "`cat` pieces + `sync`"),
     ("auto", "split, automatic size (one piece, no header)", "`cp` + `sync`"),
+    ("split-bytes", "split, 25 MiB pieces (`--bytes 25M`), no header", "`split -b 25M` + `sync`"),
+    ("split-checksum", "split, 3 MB pieces, no header, with the checksum list",
+     "the same split without the list"),
+    ("merge-checksum", "merge from the batch file, checked against the list",
+     "the same merge without a list"),
 ]
 PLACE_TITLES = {"tmpfs": "tmpfs", "disk": "disk"}
 

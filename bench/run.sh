@@ -67,7 +67,7 @@ if [[ $QUICK == 1 ]]; then
 fi
 DISK_BASE=${DISK_BASE:-$BUILD_DIR/bench-data}
 
-for tool in hyperfine /usr/bin/time python3 split cat cp sync cmp; do
+for tool in hyperfine /usr/bin/time python3 split cat cp sync cmp sha256sum; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing $tool (Debian: apt-get install hyperfine time)" >&2
         exit 1
@@ -202,12 +202,32 @@ for place in $PLACES; do
             vrn-cli "'$CLI' split --size 4 '$src' '$out'" "[ -s '$out/src001.VRN' ]" \
             split "$peer_split" "$whole"
 
+        if ((mib > 25)); then
+            log "$place, $mib MiB: split into pieces of a size of one's own (25 MiB)"
+            count25="[ \$(ls '$out' | wc -l) = $(((mib + 24) / 25)) ]"
+            timeit "$tag-split-bytes.json" "$prep" \
+                vrn-cli "'$CLI' split --bytes 25M --no-header '$src' '$out'" "$count25 && $whole" \
+                split "split -b 25M '$src' '$out/x' && sync '$out'/*" "$whole"
+        fi
+
+        log "$place, $mib MiB: split with the checksum list, against the same split without it"
+        listed="(cd '$out' && sha256sum --quiet --ignore-missing -c src.bin.sha256)"
+        timeit "$tag-split-checksum.json" "$prep" \
+            vrn-cli "'$CLI' split --size 4 --no-header --checksum '$src' '$out'" "$listed" \
+            without-list "'$CLI' split --size 4 --no-header '$src' '$out'" "$count && $whole"
+
         # Pieces to merge from: plain ones with their batch file, and ones with headers.
         plain=$d/plain
         header=$d/header
         mkdir -p "$plain" "$header"
         "$CLI" split --size 4 --no-header --batch "$src" "$plain" </dev/null >/dev/null 2>&1
         "$CLI" split --size 4 "$src" "$header" </dev/null >/dev/null 2>&1
+        listed_set=$d/listed
+        mkdir -p "$listed_set"
+        "$CLI" split --size 4 --no-header --batch --checksum "$src" "$listed_set" </dev/null \
+            >/dev/null 2>&1
+        listed_batch=$(find "$listed_set" -maxdepth 1 -iname '*.bat' | head -n 1)
+        [[ -n $listed_batch ]] || { echo "the split wrote no batch file in $listed_set" >&2; exit 1; }
         batch=$(find "$plain" -maxdepth 1 -iname '*.bat' | head -n 1)
         [[ -n $batch ]] || { echo "the split wrote no batch file in $plain" >&2; exit 1; }
         first=$header/src001.VRN
@@ -227,7 +247,10 @@ for place in $PLACES; do
         timeit "$tag-merge-header.json" "$prep" \
             vrn-cli "'$CLI' merge '$first' '$out'" "$one" \
             cat "cat $header_list > '$out/src.bin' && sync '$out/src.bin'" "[ -s '$out/src.bin' ]"
-        rm -rf "$plain" "$header"
+        timeit "$tag-merge-checksum.json" "$prep" \
+            vrn-cli "'$CLI' merge '$listed_batch' '$out'" "$one && $rebuilt" \
+            without-list "'$CLI' merge '$batch' '$out'" "$one && $rebuilt"
+        rm -rf "$plain" "$header" "$listed_set"
 
         log "$place, $mib MiB: automatic size, one piece"
         timeit "$tag-auto.json" "$prep" \

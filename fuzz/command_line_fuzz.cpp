@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     vrn::ParseCommandLine(args, info, exists);
     vrn::FindTerminalRequest(args);
 
-    if (info.m_nOperation < 0 || info.m_nOperation > 1 || info.m_nSize < 0 || info.m_nSize > 4) {
+    if (info.m_nOperation < 0 || info.m_nOperation > 1 || info.m_nSize < 0 || info.m_nSize > 5) {
         std::abort();
     }
     if (!info.m_strFolder.empty() && info.m_strFile.empty()) {
