@@ -1,6 +1,9 @@
 #include "engine/engine_host.h"
 
+#include <new>
+
 #include "engine/engine_messages.h"
+#include "engine/pending_flushes.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 
@@ -41,6 +44,19 @@ bool CEngineHost::AskOverwrite(const std::string& strPath) {
 
 void CEngineHost::ShowError(const std::string& strText) {
     MessageBox(strText, kCaptionError, MB_OK | MB_ICONHAND);
+}
+
+void CEngineHost::RunReported(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const FlushError& failure) {
+        ReportFileError(failure.m_error);
+    } catch (const FileError& error) {
+        ReportFileError(error);
+    } catch (const std::bad_alloc&) {
+        m_progressDlg.DestroyWindow();
+        ShowError(kTextNoMemory);
+    }
 }
 
 void CEngineHost::ReportFileError(const FileError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,7 +113,10 @@ class CEngineHost {
     // A message box of caption "ｴﾗｰ" with OK and the stop icon.
     void ShowError(const std::string& strText);
 
-    // The engines' bodies; SplitFile and MergeFromHeader report the file errors that leave them.
+    // Runs an engine's body and reports what leaves it: a failed flush or another file error as
+    // that file's error, a shortage of memory as such.
+    void RunReported(const std::function<void()>& body);
+    // The engines' bodies, run through RunReported.
     void SplitFileSteps(File& source, File& piece);
     // Creates a piece; FALSE when it cannot be opened even with every waiting piece let go.
     bool OpenPieceFile(File& piece, const std::string& strPiece);

@@ -35,16 +35,7 @@ constexpr const char* kTextPieceHeaderFailed =
 void CEngineHost::MergeFromHeader() {
     File target;
     File piece;
-    try {
-        MergeFromHeaderSteps(target, piece);
-    } catch (const FlushError& failure) {
-        ReportFileError(failure.m_error);
-    } catch (const FileError& error) {
-        ReportFileError(error);
-    } catch (const std::bad_alloc&) {
-        m_progressDlg.DestroyWindow();
-        ShowError(kTextNoMemory);
-    }
+    RunReported([&] { MergeFromHeaderSteps(target, piece); });
 }
 
 void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {

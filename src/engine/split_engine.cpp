@@ -117,18 +117,11 @@ bool CEngineHost::OpenPieceFile(File& piece, const std::string& strPiece) {
 void CEngineHost::SplitFile() {
     File source;
     File piece;
-    try {
+    RunReported([&] {
         SplitFileSteps(source, piece);
         // Every way out of the job leaves the finished pieces on their device.
         FlushPending();
-    } catch (const FlushError& failure) {
-        ReportFileError(failure.m_error);
-    } catch (const FileError& error) {
-        ReportFileError(error);
-    } catch (const std::bad_alloc&) {
-        m_progressDlg.DestroyWindow();
-        ShowError(kTextNoMemory);
-    }
+    });
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {

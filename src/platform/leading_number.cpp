@@ -4,26 +4,6 @@
 
 namespace vrn {
 
-int LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    long long nValue = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        nValue = nValue * 10 + (text[i] - '0');
-        if (nValue > INT_MAX) {
-            return bNegative ? INT_MIN : INT_MAX;
-        }
-    }
-    return static_cast<int>(bNegative ? -nValue : nValue);
-}
-
 long long LeadingNumber64(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
@@ -43,6 +23,12 @@ long long LeadingNumber64(std::string_view text) {
         nValue = nValue * 10 + nDigit;
     }
     return bNegative ? -nValue : nValue;
+}
+
+int LeadingNumber(std::string_view text) {
+    // As the 64-bit reading, held to the range of an int.
+    const long long nValue = LeadingNumber64(text);
+    return static_cast<int>(nValue > INT_MAX ? INT_MAX : nValue < INT_MIN ? INT_MIN : nValue);
 }
 
 }  // namespace vrn

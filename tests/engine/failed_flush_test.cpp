@@ -8,37 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "support/engine_texts.h"
+#include "support/failing_folder.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
-namespace {
-
-// The folder (resolved, with a trailing "/") whose files fail to be flushed; empty for none.
-std::string g_strFailingFolder;
-
-bool UnderFailingFolder(int fd) {
-    if (g_strFailingFolder.empty()) {
-        return false;
-    }
-    char szLink[64];
-    std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", fd);
-    char szPath[PATH_MAX];
-    const ssize_t n = ::readlink(szLink, szPath, sizeof szPath - 1);
-    return n > 0 &&
-           std::string_view(szPath, static_cast<std::size_t>(n)).starts_with(g_strFailingFolder);
-}
-
-}  // namespace
+using vrn::test::UnderFailingFolder;
 
 extern "C" int fsync(int fd) {
     if (UnderFailingFolder(fd)) {
@@ -70,15 +51,15 @@ class FailedFlushTest : public ::testing::Test {
         }
         WriteFileBytes(dir / "setup.exe", PatternBytes(kSetupSize, 41));
     }
-    void TearDown() override { g_strFailingFolder.clear(); }
+    void TearDown() override { vrn::test::FailingFolder().clear(); }
 
     static void FailFlushesIn(const std::string& strFolder) {
-        g_strFailingFolder = fs::canonical(strFolder).string() + "/";
+        vrn::test::FailingFolder() = fs::canonical(strFolder).string() + "/";
     }
     // The one file (the name is taken as the start of a path) whose flush fails.
     static void FailFlushesOf(const std::string& strFile) {
-        g_strFailingFolder = fs::canonical(fs::path(strFile).parent_path()).string() + "/" +
-                             fs::path(strFile).filename().string();
+        vrn::test::FailingFolder() = fs::canonical(fs::path(strFile).parent_path()).string() + "/" +
+                                     fs::path(strFile).filename().string();
     }
 
     // Splits setup.exe into dir/pieces, headers as asked, the batch file at strBatch.
@@ -115,7 +96,7 @@ TEST_F(FailedFlushTest, RebuiltFileIsReportedWithItsWriteError) {
         merge.engine.m_strFile = dir / (bFromBatch ? "pieces/Merge.bat" : "pieces/setup001.VRN");
         merge.engine.m_strFolder = dir / "dest";
         merge.engine.OnStart();
-        g_strFailingFolder.clear();
+        vrn::test::FailingFolder().clear();
         ASSERT_EQ(merge.Texts(), std::vector<std::string>{"ファイル " + dir / "dest/setup.exe" +
                                                           "\nの処理中にエラーが発生しました。\n" +
                                                           std::strerror(EIO)});
@@ -142,7 +123,7 @@ TEST_F(FailedFlushTest, BatchFileThatCannotBeFlushedIsRemovedWhenCreated) {
         split.host.Answer(IDOK);
         split.host.Answer(IDOK);
         Split(false, dir / ("batch/" + strName), split);
-        g_strFailingFolder.clear();
+        vrn::test::FailingFolder().clear();
         EXPECT_EQ(split.Texts(),
                   (std::vector<std::string>{"バッチファイルの生成に失敗しました。", kSplitDone}));
         EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Completed);
@@ -166,7 +147,7 @@ TEST_F(FailedFlushTest, PieceThatCannotBeFlushedFailsTheSplitNamingIt) {
         ScriptedJob split;
         split.host.Answer(IDOK);
         Split(true, dir / "pieces/Merge.bat", split);
-        g_strFailingFolder.clear();
+        vrn::test::FailingFolder().clear();
         ASSERT_EQ(split.Texts(), std::vector<std::string>{
                                      "ファイル " + dir / "pieces/setup002.VRN" +
                                      "\nの処理中にエラーが発生しました。\n" + std::strerror(EIO)});

@@ -9,37 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
 #include "support/engine_texts.h"
+#include "support/failing_folder.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
-namespace {
-
-// The folder (resolved, with a trailing "/") whose files cannot be written; empty for none.
-std::string g_strFailingFolder;
-
-bool UnderFailingFolder(int fd) {
-    if (g_strFailingFolder.empty()) {
-        return false;
-    }
-    char szLink[64];
-    std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", fd);
-    char szPath[PATH_MAX];
-    const ssize_t n = ::readlink(szLink, szPath, sizeof szPath - 1);
-    return n > 0 &&
-           std::string_view(szPath, static_cast<std::size_t>(n)).starts_with(g_strFailingFolder);
-}
-
-}  // namespace
+using vrn::test::UnderFailingFolder;
 
 extern "C" ssize_t write(int fd, const void* pData, size_t nCount) {
     if (UnderFailingFolder(fd)) {
@@ -117,7 +98,7 @@ class MergeStopTest : public ::testing::TestWithParam<StopCase> {
         split.engine.OnStart();
         ASSERT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
     }
-    void TearDown() override { g_strFailingFolder.clear(); }
+    void TearDown() override { vrn::test::FailingFolder().clear(); }
 
     // The data bytes of the first piece: what the rebuilt file holds once it is copied.
     std::size_t FirstPieceData() const {
@@ -155,7 +136,7 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
         if (param.m_stop == Stop::ByUser) {
             merge.host.m_progress.PressCancel();
         } else {
-            g_strFailingFolder = strFailing;
+            vrn::test::FailingFolder() = strFailing;
         }
     };
     if (param.m_stop == Stop::ByUser) {
@@ -164,7 +145,7 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
         merge.host.Answer(IDOK);
     }
     merge.engine.OnStart();
-    g_strFailingFolder.clear();
+    vrn::test::FailingFolder().clear();
 
     ASSERT_TRUE(bStopped);
     EXPECT_EQ(merge.Texts(),
