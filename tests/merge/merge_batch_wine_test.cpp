@@ -387,6 +387,10 @@ void RunCase(const WineSession& wine, const CodePage& cp, const HostileCase& c) 
 }
 
 TEST(MergeBatchUnderWine, HostileNamesRunNothingElseInEitherCodePage) {
+#if !VRN_WINE_TESTS
+    // The batch file's bytes are the same in every build; one build (the normal one) runs them.
+    GTEST_SKIP() << "the tests under Wine are off in this build (VRN_WINE_TESTS=OFF)";
+#endif
     WineSession wine;
     if (const std::string strWhyNot = wine.Start(); !strWhyNot.empty()) {
         GTEST_SKIP() << strWhyNot;
