@@ -88,8 +88,9 @@ class LargeFileTest : public ::testing::Test {
         struct statvfs vfs {};
         ASSERT_EQ(::statvfs(dir.Path().c_str(), &vfs), 0);
         const auto nFree = static_cast<std::int64_t>(vfs.f_bavail * vfs.f_frsize);
-        if (nFree < 2 * kFileSize + kGiB) {
-            GTEST_SKIP() << "needs 11 GiB free next to " << dir.Path() << ", has " << nFree / kGiB
+        // Both cases may run at once (ctest -j), and a full disk would fail every other test too.
+        if (nFree < 2 * (2 * kFileSize + kGiB)) {
+            GTEST_SKIP() << "needs 22 GiB free next to " << dir.Path() << ", has " << nFree / kGiB
                          << " GiB";
         }
         MakeDir(dir / "src");
