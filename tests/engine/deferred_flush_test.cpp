@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "support/descriptor_limit.h"
 #include "support/engine_texts.h"
 #include "support/flush_log.h"
 #include "support/same_bytes.h"
@@ -173,14 +175,12 @@ TEST_F(DeferredFlushTest, ManyPiecesKeepFewDescriptors) {
             continue;
         }
 #endif
-        struct rlimit saved {};
-        ::getrlimit(RLIMIT_NOFILE, &saved);
         const int nBefore = OpenDescriptors();
+        std::optional<test::DescriptorLimit> limit;
         if (bLimited) {
             // Room for the source, a piece and a few pieces waiting, far fewer than a group.
-            struct rlimit limit = saved;
-            limit.rlim_cur = static_cast<rlim_t>(nBefore + 12);
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+            limit.emplace(12);
+            ASSERT_TRUE(limit->IsSet());
         }
         ScriptedJob job;
         job.options.m_bHeader = 0;
@@ -196,10 +196,13 @@ TEST_F(DeferredFlushTest, ManyPiecesKeepFewDescriptors) {
         job.engine.m_strFile = dir / "many.bin";
         job.engine.m_strFolder = dir / "pieces";
         job.engine.SplitFile();
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        limit.reset();
         EXPECT_EQ(job.Texts(), std::vector<std::string>{kSplitDone});
-        // A group of pieces, the source, the piece being written and the listing itself.
-        EXPECT_LE(nMost, static_cast<int>(PendingFlushes::kGroupSize) + 3);
+        if (!bLimited) {
+            // A group of pieces, the source, the piece being written and the listing itself.
+            EXPECT_GT(nMost, 0);
+            EXPECT_LE(nMost, static_cast<int>(PendingFlushes::kGroupSize) + 3);
+        }
         EXPECT_EQ(OpenDescriptors(), nBefore);
         EXPECT_TRUE(WasFlushed(dir / "pieces/many150.VRN"));
         std::string strAll;

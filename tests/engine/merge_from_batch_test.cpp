@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::DanglingLinkText;
 using test::Exists;
+using test::FolderContents;
 using test::kAbortQuestion;
 using test::kFloppy144;
 using test::kMergeDone;
@@ -270,15 +271,6 @@ TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
     EXPECT_EQ(ReadFileBytes(Pieces("setup.exe")), "piece one");
 }
 
-// The bytes of every file in the folder by name, read through links.
-std::map<std::string, std::string> Contents(const std::string& strFolder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(strFolder)) {
-        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
-    }
-    return files;
-}
-
 // A destination that is a hard or symbolic link to a piece of the set or to the batch file is
 // refused before it is opened; a file beyond the set's count is no piece of it.
 TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing) {
@@ -312,7 +304,7 @@ TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing
         } else {
             fs::create_hard_link(Pieces(c.strLinked), Dest("setup.exe"));
         }
-        const auto pieces = Contents(Pieces());
+        const auto pieces = FolderContents(Pieces());
 
         ScriptedJob one;
         one.host.Answer(IDYES);
@@ -330,7 +322,7 @@ TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing
         ASSERT_EQ(one.Texts(), std::vector<std::string>{TargetIsInputText(Dest("setup.exe"))});
         EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
-        EXPECT_EQ(Contents(Pieces()), pieces);
+        EXPECT_EQ(FolderContents(Pieces()), pieces);
     }
 }
 

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::DanglingLinkText;
 using test::Exists;
+using test::FolderContents;
 using test::kAbortQuestion;
 using test::kFirstHeaderFailed;
 using test::kFloppy144;
@@ -337,10 +338,7 @@ TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
         if (c.bTargetOnAnotherMedium) {
             fs::remove(Pieces(c.strTarget));
         }
-        std::vector<std::string> before;
-        for (const auto& entry : fs::directory_iterator(Pieces())) {
-            before.push_back(ReadFileBytes(entry.path().string()));
-        }
+        const auto before = FolderContents(Pieces());
 
         ScriptedJob one;
         one.host.Answer(IDOK);
@@ -351,21 +349,8 @@ TEST_F(MergeFromHeaderTest, NeverTruncatesOneOfItsOwnPieces) {
         EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
         EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
-        std::vector<std::string> after;
-        for (const auto& entry : fs::directory_iterator(Pieces())) {
-            after.push_back(ReadFileBytes(entry.path().string()));
-        }
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(FolderContents(Pieces()), before);
     }
-}
-
-// The bytes of every file in the folder by name, read through links.
-std::map<std::string, std::string> Contents(const std::string& strFolder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(strFolder)) {
-        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
-    }
-    return files;
 }
 
 // A destination that is a hard or symbolic link to a piece the merge has not read yet, or a
@@ -408,8 +393,8 @@ TEST_F(MergeFromHeaderTest, DestinationLinkedToAPieceEmptiesNothing) {
                 fs::create_symlink(Dest("data.bin"), Pieces(c.strPiece));
                 break;
         }
-        const auto pieces = Contents(Pieces());
-        const auto dest = Contents(Dest());
+        const auto pieces = FolderContents(Pieces());
+        const auto dest = FolderContents(Dest());
 
         ScriptedJob one;
         one.host.Answer(IDYES);
@@ -421,8 +406,8 @@ TEST_F(MergeFromHeaderTest, DestinationLinkedToAPieceEmptiesNothing) {
         EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
         EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
         EXPECT_EQ(one.host.m_progress.m_nOpenCount, 0);
-        EXPECT_EQ(Contents(Pieces()), pieces);
-        EXPECT_EQ(Contents(Dest()), dest);
+        EXPECT_EQ(FolderContents(Pieces()), pieces);
+        EXPECT_EQ(FolderContents(Dest()), dest);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
 #include "platform/file_status.h"
+#include "support/descriptor_limit.h"
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
@@ -465,33 +466,7 @@ TEST_F(SplitEngineTest, MissingDestinationIsNamedAndRetriesTheSamePiece) {
     EXPECT_EQ(job.host.m_progress.m_statusLines.size(), 4u);
 }
 
-// Keeps the process from opening more than nFree further descriptors until it is dropped.
-class DescriptorLimit {
-  public:
-    explicit DescriptorLimit(int nFree) {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
-        ::close(fd);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = static_cast<rlim_t>(fd + nFree);
-        m_bSet = fd >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-    }
-    ~DescriptorLimit() { Lift(); }
-    DescriptorLimit(const DescriptorLimit&) = delete;
-    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
-
-    bool IsSet() const { return m_bSet; }
-    void Lift() {
-        if (m_bSet) {
-            ::setrlimit(RLIMIT_NOFILE, &m_saved);
-            m_bSet = false;
-        }
-    }
-
-  private:
-    struct rlimit m_saved {};
-    bool m_bSet = false;
-};
+using test::DescriptorLimit;
 
 TEST_F(SplitEngineTest, PieceThatCannotBeCreatedAsksRetryOrStop) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -16,6 +16,7 @@
 
 #include "platform/file.h"
 #include "platform/file_error.h"
+#include "support/descriptor_limit.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -367,31 +368,7 @@ TEST_F(ChunkFallbackTest, SourceThatRefusesBothKernelRoutesGoesThroughTheBuffer)
     EXPECT_TRUE(ReadFileBytes(dir / "dst") == strExpected);
 }
 
-// Keeps the process from opening more than nFree further descriptors until it is dropped.
-class DescriptorLimit {
-  public:
-    explicit DescriptorLimit(int nFree) {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
-        ::close(fd);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = static_cast<rlim_t>(fd + nFree);
-        m_bSet = fd >= 0 && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-    }
-    ~DescriptorLimit() {
-        if (m_bSet) {
-            ::setrlimit(RLIMIT_NOFILE, &m_saved);
-        }
-    }
-    DescriptorLimit(const DescriptorLimit&) = delete;
-    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
-
-    bool IsSet() const { return m_bSet; }
-
-  private:
-    struct rlimit m_saved {};
-    bool m_bSet = false;
-};
+using test::DescriptorLimit;
 
 // Without a pipe to be had (the process's descriptors are spent) the chunks go through the
 // buffer.

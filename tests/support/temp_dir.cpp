@@ -54,6 +54,14 @@ std::string ReadFileBytes(const std::string& strPath) {
     return ss.str();
 }
 
+std::map<std::string, std::string> FolderContents(const std::string& strFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(strFolder)) {
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+}
+
 std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed) {
     std::string bytes(nCount, '\0');
     std::uint32_t x = nSeed * 2654435761u + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class TempDir {
 
 void WriteFileBytes(const std::string& strPath, std::string_view bytes);
 std::string ReadFileBytes(const std::string& strPath);
+// The bytes of every file in the folder by name, read through links.
+std::map<std::string, std::string> FolderContents(const std::string& strFolder);
 // Deterministic pseudo-random bytes.
 std::string PatternBytes(std::size_t nCount, std::uint32_t nSeed = 1);
 // Sets the last write and last access times, in seconds since 1970. Throws on failure.
