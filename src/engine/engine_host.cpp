@@ -14,15 +14,20 @@ CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, App
 
 int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
                             unsigned nStyle) {
+    const bool bEndingError =
+        (nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND;
     FlushPending();
-    if (m_pWriting != nullptr && m_pWriting->IsOpen() && (nStyle & MB_TYPEMASK) != MB_OK) {
+    if (m_pWriting != nullptr && m_pWriting->IsOpen()) {
         try {
             m_pWriting->Flush();
         } catch (const FileError& error) {
-            throw FlushError{error};
+            // An error that ends the job is shown all the same: the file stays as far as it got.
+            if (!bEndingError) {
+                throw FlushError{error};
+            }
         }
     }
-    if ((nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND) {
+    if (bEndingError) {
         m_result.m_bErrorShown = true;
     }
     return m_services.MessageBox(strText, strCaption, nStyle);
@@ -47,15 +52,26 @@ void CEngineHost::ShowError(const std::string& strText) {
 }
 
 void CEngineHost::RunReported(const std::function<void()>& body) {
+    // The report itself flushes the files still waiting; when one of them fails there, that
+    // failure is what is reported (nothing waits any more, so this report cannot fail again).
+    const auto report = [this](const std::function<void()>& show) {
+        try {
+            show();
+        } catch (const FlushError& failure) {
+            ReportFileError(failure.m_error);
+        }
+    };
     try {
         body();
     } catch (const FlushError& failure) {
-        ReportFileError(failure.m_error);
+        report([&] { ReportFileError(failure.m_error); });
     } catch (const FileError& error) {
-        ReportFileError(error);
+        report([&] { ReportFileError(error); });
     } catch (const std::bad_alloc&) {
-        m_progressDlg.DestroyWindow();
-        ShowError(kTextNoMemory);
+        report([&] {
+            m_progressDlg.DestroyWindow();
+            ShowError(kTextNoMemory);
+        });
     }
 }
 

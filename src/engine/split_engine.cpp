@@ -173,7 +173,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             }
             const int nHeader = job.header.HeaderSize(job.bHeader);
             if (next == Next::Go) {
-                next = SplitSteps::WritePiece(*this, job, source, piece, left, strPiece, nFree);
+                next = SplitSteps::WritePiece(*this, job, source, piece, strPiece, nFree);
             }
             if (next == Next::Go && bChecksum &&
                 !ChecksumSteps::HashWrittenPiece(*this, strPiece, nHeader, wholeDigest,
@@ -333,15 +333,13 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
 }
 
 SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
-                                        LeftFiles& left, const std::string& strPiece,
-                                        std::int64_t nFree) {
+                                        const std::string& strPiece, std::int64_t nFree) {
     PieceHeader& header = job.header;
     const int nHeader = header.HeaderSize(job.bHeader);
     const std::int64_t nPieceCapacity = job.bAuto ? nFree : job.nCapacity;
     const std::int64_t nData = std::min(nPieceCapacity - nHeader, job.nRemaining);
     header.m_bContinued = nPieceCapacity - nHeader < job.nRemaining ? 1 : 0;
     if (nHeader > 0 && !header.WriteTo(piece)) {
-        left.LeaveNow();
         host.ShowError("ヘッダ情報の書き込みに失敗しました。");
         return Next::Stop;
     }
@@ -368,7 +366,6 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
         header.m_bContinued = 1;
         piece.Seek(0);
         if (nHeader > 0 && !header.WriteTo(piece)) {
-            left.LeaveNow();
             host.ShowError("ヘッダ情報の書き込みに失敗しました。");
             return Next::Stop;
         }
@@ -376,7 +373,6 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
     if (!bMediumFull && nCopied < nData) {
         // Only a change behind our back (the source cut short) gets here; going on would write
         // empty pieces without end.
-        left.LeaveNow();
         host.ShowError("分割するファイルの読み込み中にサイズが変わりました。");
         return Next::Stop;
     }

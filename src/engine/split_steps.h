@@ -10,7 +10,6 @@
 namespace vrn {
 
 class CEngineHost;
-class LeftFiles;
 
 // What a split knows of its file and its pieces from one piece to the next.
 struct SplitJob {
@@ -53,7 +52,7 @@ struct SplitSteps {
                             File& piece, std::int64_t& nFree);
     // The header and the data of one piece, then the piece on its device and closed.
     static Next WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
-                           LeftFiles& left, const std::string& strPiece, std::int64_t nFree);
+                           const std::string& strPiece, std::int64_t nFree);
 };
 
 }  // namespace vrn

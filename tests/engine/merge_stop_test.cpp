@@ -17,10 +17,12 @@
 #include "pieces/piece_header.h"
 #include "support/engine_texts.h"
 #include "support/failing_folder.h"
+#include "support/flush_log.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
 using vrn::test::UnderFailingFolder;
+using vrn::test::WasFlushed;
 
 extern "C" ssize_t write(int fd, const void* pData, size_t nCount) {
     if (UnderFailingFolder(fd)) {
@@ -139,11 +141,13 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
             vrn::test::FailingFolder() = strFailing;
         }
     };
-    if (param.m_stop == Stop::ByUser) {
-        merge.host.Answer(IDYES);
-    } else {
-        merge.host.Answer(IDOK);
-    }
+    // The box that ends the merge finds what it copied on the device already.
+    const std::string strTarget = dir / "dest/setup.exe";
+    bool bFlushedAtTheBox = false;
+    const auto atTheBox = [&] {
+        bFlushedAtTheBox = WasFlushed(strTarget, static_cast<std::int64_t>(nExpected));
+    };
+    merge.host.Answer(param.m_stop == Stop::ByUser ? IDYES : IDOK, atTheBox);
     merge.engine.OnStart();
     vrn::test::FailingFolder().clear();
 
@@ -155,6 +159,7 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
     EXPECT_EQ(merge.engine.Result().m_outcome,
               param.m_stop == Stop::ByUser ? JobOutcome::Stopped : JobOutcome::Failed);
     EXPECT_FALSE(merge.host.m_progress.IsOpen());
+    EXPECT_TRUE(bFlushedAtTheBox);
     const std::string strRebuilt = ReadFileBytes(dir / "dest/setup.exe");
     EXPECT_EQ(strRebuilt.size(), nExpected);
     EXPECT_TRUE(strRebuilt == m_strOriginal.substr(0, nExpected));
