@@ -101,19 +101,12 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
                 continue;
             }
         }
-        File list;
         try {
-            if (list.Open(strList, File::modeCreate | File::modeWrite | File::shareExclusive |
-                                       File::typeBinary)) {
-                list.Write(text.data(), text.size());
-                list.Flush();
-                list.Close();
+            // A list cut short would pass for a damaged set: one this job created goes again.
+            if (WriteWholeFile(strList, text, File::typeBinary)) {
                 return true;
             }
         } catch (const FileError&) {
-            // A list cut short would pass for a damaged set: it goes.
-            list.Abort();
-            RemoveIfSameFile(strList, IdentityOf(strList).value_or(FileIdentity{}));
         }
         if (host.AskRepairable(
                 "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"

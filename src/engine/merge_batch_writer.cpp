@@ -64,30 +64,15 @@ std::vector<FileIdentity> FilesOfTheSplit(const std::string& strFile, const std:
     return keep;
 }
 
-// Writes the script and puts it on its device: the text of the failure, or null.
+// Writes the script and puts it on its device (the user may take the medium out right after the
+// split): the text of the failure, or null. A script cut short must not pass for a merge batch
+// file: one this job created is taken away again.
 const char* WriteBatchFile(const std::string& strPath, const std::string& strText) {
-    // A script cut short must not pass for a merge batch file: one this job created is taken
-    // away again. A file that was there before is left as far as it got.
-    const bool bCreated = NothingAt(strPath);
-    File file;
-    if (!file.Open(strPath,
-                   File::modeCreate | File::modeWrite | File::shareExclusive | File::typeText)) {
-        return kTextOpenFailed;
-    }
-    std::optional<FileIdentity> created;
     try {
-        if (bCreated) {
-            created = file.Identity();
+        if (!WriteWholeFile(strPath, strText, File::typeText)) {
+            return kTextOpenFailed;
         }
-        file.Write(strText.data(), strText.size());
-        // The user may take the medium out right after the split.
-        file.Flush();
-        file.Close();
     } catch (const FileError&) {
-        file.Abort();
-        if (created) {
-            RemoveIfSameFile(strPath, *created);
-        }
         return "バッチファイルの生成に失敗しました。";
     }
     return nullptr;

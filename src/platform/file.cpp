@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/file_error.h"
@@ -252,6 +253,30 @@ bool FolderIsMissing(const std::string& strFolder) {
         return errno == ENOENT || errno == ENOTDIR;
     }
     return !S_ISDIR(st.st_mode);
+}
+
+bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode) {
+    const bool bCreated = NothingAt(strPath);
+    File file;
+    if (!file.Open(strPath, File::modeCreate | File::modeWrite | File::shareExclusive | nMode)) {
+        return false;
+    }
+    std::optional<FileIdentity> created;
+    try {
+        if (bCreated) {
+            created = file.Identity();
+        }
+        file.Write(text.data(), text.size());
+        file.Flush();
+        file.Close();
+    } catch (const FileError&) {
+        file.Abort();
+        if (created) {
+            RemoveIfSameFile(strPath, *created);
+        }
+        throw;
+    }
+    return true;
 }
 
 }  // namespace vrn

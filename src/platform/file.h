@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vrn {
 
@@ -89,5 +90,11 @@ void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) 
 // TRUE when no folder is found under the path: nothing is there, or something else than a
 // folder. The empty path is the current folder.
 bool FolderIsMissing(const std::string& strFolder);
+
+// Creates or replaces the file with the text (nMode: File::typeText or File::typeBinary) and puts
+// it on its device. FALSE when it cannot be opened. A failure while writing throws FileError; a
+// file this call created is then taken away again, one that was there before stays as far as it
+// got.
+bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode);
 
 }  // namespace vrn
