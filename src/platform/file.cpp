@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_error.h"
+#include "platform/file_status.h"
 
 namespace vrn {
 
@@ -29,9 +30,7 @@ int OpenOrCreate(const std::string& strPath, int nOpen) {
         if (created >= 0 || errno != EEXIST) {
             return created;
         }
-        struct stat st {};
-        if (::lstat(strPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-            ::stat(strPath.c_str(), &st) != 0 && errno == ENOENT) {
+        if (IsDanglingLink(strPath)) {
             errno = ELOOP;
             return -1;
         }
