@@ -40,7 +40,7 @@ std::optional<std::int64_t> ParsePieceSize(std::string_view text) {
     text = Trimmed(text);
     std::int64_t nUnit = 1;
     if (!text.empty() && Upper(text.back()) == 'B') {
-        text.remove_suffix(1);
+        text = Trimmed(text.substr(0, text.size() - 1));
         if (text.empty() || IsDigit(text.back())) {
             return std::nullopt;  // "B" only after a unit: "25MB", never "25B"
         }

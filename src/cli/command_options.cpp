@@ -213,7 +213,7 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
         if (!extras.empty()) {
             return UsageError("不明なｻﾌﾞｺﾏﾝﾄﾞです: " + extras.front());
         }
-        return UsageError("split か merge を指定してください。");
+        return UsageError("split、merge か verify を指定してください。");
     }
     if (split->parsed() && merge->parsed()) {
         return UsageError("split と merge は同時に指定できません。");

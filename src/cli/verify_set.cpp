@@ -111,8 +111,13 @@ int VerifySet(const std::string& strFile) {
             continue;
         }
         if (!digest) {
-            if (!bWhole || !NothingAt(strPath)) {
-                Say(stdout, lines[i].m_strName + ": 見つかりません\n");
+            // Only what is not there at all is missing; a file that is there but cannot be
+            // opened (access, another program's lock) is unreadable. The whole file's line may
+            // have no file beside the pieces.
+            const bool bMissing = NothingAt(strPath);
+            if (!bWhole || !bMissing) {
+                Say(stdout,
+                    lines[i].m_strName + (bMissing ? ": 見つかりません\n" : ": 読み込めません\n"));
                 bGood = false;
             }
             continue;

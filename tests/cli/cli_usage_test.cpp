@@ -96,8 +96,8 @@ using Args = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsageError,
     testing::Values(
-        UsageErrorCase{Args{}, "split か merge を指定してください。"},
-        UsageErrorCase{Args{"-q"}, "split か merge を指定してください。"},
+        UsageErrorCase{Args{}, "split、merge か verify を指定してください。"},
+        UsageErrorCase{Args{"-q"}, "split、merge か verify を指定してください。"},
         UsageErrorCase{Args{"join", "f", "."}, "不明なｻﾌﾞｺﾏﾝﾄﾞです: join"},
         UsageErrorCase{Args{"split"}, "FILE と FOLDER を指定してください。"},
         UsageErrorCase{Args{"split", "f"}, "FOLDER を指定してください。"},
