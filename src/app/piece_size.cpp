@@ -8,6 +8,8 @@ namespace vrn {
 namespace {
 
 constexpr std::int64_t kKiB = 1024;
+// The most digits a fraction may have: the ninth still names a byte of a gigabyte.
+constexpr std::size_t kMaxFractionDigits = 9;
 
 // The units from the largest down, as the field writes them and as the list names them.
 constexpr std::array<std::pair<char, std::int64_t>, 3> kUnits{{
@@ -69,15 +71,21 @@ std::optional<std::int64_t> ParsePieceSize(std::string_view text) {
     }
     std::int64_t nFraction = 0;
     std::int64_t nDenominator = 1;
-    if (nPos < text.size() && text[nPos] == '.' && nUnit > 1) {
+    if (nPos < text.size() && text[nPos] == '.') {
+        // Plain bytes take no fraction: "1.5" is no byte count, never 1.
+        if (nUnit == 1) {
+            return std::nullopt;
+        }
         ++nPos;
         const std::size_t nFirst = nPos;
         for (; nPos < text.size() && IsDigit(text[nPos]); ++nPos) {
-            // Digits beyond the ninth say nothing about a byte count of a gigabyte.
-            if (nPos - nFirst < 9) {
-                nFraction = nFraction * 10 + (text[nPos] - '0');
-                nDenominator *= 10;
+            // A tenth digit is less than a byte even of a gigabyte: such a text is refused
+            // rather than cut, and the count below can never overflow.
+            if (nPos - nFirst == kMaxFractionDigits) {
+                return std::nullopt;
             }
+            nFraction = nFraction * 10 + (text[nPos] - '0');
+            nDenominator *= 10;
         }
         if (nPos == nFirst) {
             return std::nullopt;

@@ -14,9 +14,10 @@ inline constexpr std::int64_t kLargestHeaderPiece = (std::int64_t{1} << 32) - 1;
 // The largest size the field takes; no medium holds more, and no count overflows below it.
 inline constexpr std::int64_t kLargestCustomSize = std::int64_t{1} << 50;
 
-// A byte count as typed: decimal digits, or digits with a fraction and one of K, M, G (powers of
-// 1024, either case, an optional B after it: "25M", "1.5G", "700000"). A fraction of a byte is
-// dropped. nullopt for any other text, for 0, and above kLargestCustomSize.
+// A byte count as typed: decimal digits, or digits with a fraction of at most nine digits and one
+// of K, M, G (powers of 1024, either case, an optional B after it: "25M", "1.5G", "700000"). A
+// fraction of a byte is dropped. nullopt for any other text ("1.5" without a unit, ten fraction
+// digits), for 0, and above kLargestCustomSize.
 std::optional<std::int64_t> ParsePieceSize(std::string_view text);
 
 // The count as the field shows it, in the largest unit that holds it whole: "25M", "700000".
