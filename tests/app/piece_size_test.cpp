@@ -27,34 +27,32 @@ TEST_P(PieceSizeTest, ReadsTheFormsOfTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PieceSizeTest,
-    ::testing::Values(SizeCase{"25M", 25 * 1048576LL}, SizeCase{"4095M", 4095 * 1048576LL},
-                      SizeCase{"1.5G", 1536 * 1048576LL}, SizeCase{"700000", 700000},
-                      SizeCase{"1k", 1024}, SizeCase{" 25MB ", 25 * 1048576LL},
-                      // "B" stands only after a unit, blanks or not.
-                      SizeCase{"25B", std::nullopt}, SizeCase{"25 B", std::nullopt},
-                      SizeCase{"0", std::nullopt}, SizeCase{"25X", std::nullopt},
-                      SizeCase{"", std::nullopt},
-                      // Fractions, only with a unit and of at most nine digits (a byte of 1G).
-                      SizeCase{"1.5k", 1536}, SizeCase{"1.5 KB", 1536}, SizeCase{"0.5K", 512},
-                      SizeCase{"1.000000001G", 1073741825},
-                      SizeCase{"1.999999999G", 2147483646}, SizeCase{"1.5", std::nullopt},
-                      SizeCase{"700000.0", std::nullopt}, SizeCase{"1.0000000001G", std::nullopt},
-                      SizeCase{"1.99999999999999999999G", std::nullopt},
-                      SizeCase{"0.0000000001G", std::nullopt}, SizeCase{"1.M", std::nullopt},
-                      SizeCase{".5M", std::nullopt}, SizeCase{"1.5.5M", std::nullopt},
-                      // A fraction of a byte is dropped, and no byte at all is no size.
-                      SizeCase{"1.0001K", 1024}, SizeCase{"0.0001K", std::nullopt},
-                      // Other text around or inside the number.
-                      SizeCase{"-1M", std::nullopt}, SizeCase{"+1M", std::nullopt},
-                      SizeCase{"1 5M", std::nullopt}, SizeCase{"1e3", std::nullopt},
-                      SizeCase{"25MM", std::nullopt}, SizeCase{"M", std::nullopt},
-                      SizeCase{"\t4095m\t", 4095 * 1048576LL},
-                      // The largest size the field takes, and beyond it.
-                      SizeCase{"1048576G", kLargestCustomSize},
-                      SizeCase{"1048576.000000001G", std::nullopt},
-                      SizeCase{"1125899906842624", kLargestCustomSize},
-                      SizeCase{"1125899906842625", std::nullopt},
-                      SizeCase{"99999999999999999999999", std::nullopt}));
+    ::testing::Values(
+        SizeCase{"25M", 25 * 1048576LL}, SizeCase{"4095M", 4095 * 1048576LL},
+        SizeCase{"1.5G", 1536 * 1048576LL}, SizeCase{"700000", 700000}, SizeCase{"1k", 1024},
+        SizeCase{" 25MB ", 25 * 1048576LL},
+        // "B" stands only after a unit, blanks or not.
+        SizeCase{"25B", std::nullopt}, SizeCase{"25 B", std::nullopt}, SizeCase{"0", std::nullopt},
+        SizeCase{"25X", std::nullopt}, SizeCase{"", std::nullopt},
+        // Fractions, only with a unit and of at most nine digits (a byte of 1G).
+        SizeCase{"1.5k", 1536}, SizeCase{"1.5 KB", 1536}, SizeCase{"0.5K", 512},
+        SizeCase{"1.000000001G", 1073741825}, SizeCase{"1.999999999G", 2147483646},
+        SizeCase{"1.5", std::nullopt}, SizeCase{"700000.0", std::nullopt},
+        SizeCase{"1.0000000001G", std::nullopt}, SizeCase{"1.99999999999999999999G", std::nullopt},
+        SizeCase{"0.0000000001G", std::nullopt}, SizeCase{"1.M", std::nullopt},
+        SizeCase{".5M", std::nullopt}, SizeCase{"1.5.5M", std::nullopt},
+        // A fraction of a byte is dropped, and no byte at all is no size.
+        SizeCase{"1.0001K", 1024}, SizeCase{"0.0001K", std::nullopt},
+        // Other text around or inside the number.
+        SizeCase{"-1M", std::nullopt}, SizeCase{"+1M", std::nullopt},
+        SizeCase{"1 5M", std::nullopt}, SizeCase{"1e3", std::nullopt},
+        SizeCase{"25MM", std::nullopt}, SizeCase{"M", std::nullopt},
+        SizeCase{"\t4095m\t", 4095 * 1048576LL},
+        // The largest size the field takes, and beyond it.
+        SizeCase{"1048576G", kLargestCustomSize}, SizeCase{"1048576.000000001G", std::nullopt},
+        SizeCase{"1125899906842624", kLargestCustomSize},
+        SizeCase{"1125899906842625", std::nullopt},
+        SizeCase{"99999999999999999999999", std::nullopt}));
 
 }  // namespace
 }  // namespace vrn
