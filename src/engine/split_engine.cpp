@@ -135,7 +135,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     const bool bChecksum = m_options.m_bChecksum != 0;
-    if (bChecksum && !ChecksumSteps::CheckNames(*this, job.header)) {
+    if (bChecksum && !job.bFolder && !ChecksumSteps::CheckNames(*this, job.header)) {
         return;
     }
     std::vector<ChecksumLine> checksumLines;
@@ -249,9 +249,10 @@ bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
         host.ShowError("分割せずにコピーできるサイズです。");
         return false;
     }
-    // A name the merge would refuse to read back must not be written in the first place.
+    // A name the merge would refuse to read back must not be written in the first place. A
+    // folder's name is never written (given as "d/" it has none): its open says what is wrong.
     if (const HeaderNameFault fault =
-            job.bHeader ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
+            job.bHeader && !job.bFolder ? CheckHeaderName(header.m_strName) : HeaderNameFault::None;
         fault != HeaderNameFault::None) {
         host.ShowError(HeaderNameRefusalText(header.m_strName, fault));
         return false;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/piece_size.h"
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
 #include "platform/file_status.h"
@@ -273,21 +274,34 @@ TEST_F(SplitEngineTest, RefusalsBeforeAnyWindow) {
 }
 
 // A folder has a size of its own, small enough to fit a floppy or none at all; whatever the
-// preset, it is the file that cannot be opened.
+// preset and the options, also with the slash that completion adds (which leaves no name for a
+// header or a list), it is the file that cannot be opened.
 TEST_F(SplitEngineTest, FolderAsTheFileToSplitCannotBeOpened) {
     MakeDir(dir / "folder.bin");
-    for (int nPreset = 0; nPreset <= 4; ++nPreset) {
-        SCOPED_TRACE(nPreset);
-        ScriptedJob one;
-        one.host.Answer(IDOK);
-        one.engine.m_strFile = dir / "folder.bin";
-        one.engine.m_strFolder = Out();
-        one.engine.m_nSize = nPreset;
-        one.engine.SplitFile();
-        ASSERT_EQ(one.Texts(), std::vector<std::string>{"分割するファイルがオープンできません。"});
-        EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
-        EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
-        EXPECT_EQ(FilesInOut(), 0u);
+    for (const std::string strFile : {"folder.bin", "folder.bin/", "folder.bin//"}) {
+        for (int nPreset = 0; nPreset <= kCustomSizeIndex; ++nPreset) {
+            for (const int bHeader : {1, 0}) {
+                for (const int bChecksum : {0, 1}) {
+                    SCOPED_TRACE(strFile + " preset " + std::to_string(nPreset) + " header " +
+                                 std::to_string(bHeader) + " checksum " +
+                                 std::to_string(bChecksum));
+                    ScriptedJob one;
+                    one.options.m_bHeader = bHeader;
+                    one.options.m_bChecksum = bChecksum;
+                    one.options.m_nCustomSize = 1024 * 1024;
+                    one.host.Answer(IDOK);
+                    one.engine.m_strFile = dir / strFile;
+                    one.engine.m_strFolder = Out();
+                    one.engine.m_nSize = nPreset;
+                    one.engine.SplitFile();
+                    ASSERT_EQ(one.Texts(),
+                              std::vector<std::string>{"分割するファイルがオープンできません。"});
+                    EXPECT_EQ(one.host.m_boxes[0].m_strCaption, "ｴﾗｰ");
+                    EXPECT_EQ(one.host.m_boxes[0].m_nStyle, kStop);
+                    EXPECT_EQ(FilesInOut(), 0u);
+                }
+            }
+        }
     }
 }
 
