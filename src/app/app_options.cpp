@@ -13,6 +13,15 @@ namespace {
 constexpr const char* kSection = "Option";
 }
 
+bool MergeBatchFits(int bHeader, int nNaming) {
+    constexpr int kNamingUnchanged = 3;
+    return bHeader == 0 && nNaming != kNamingUnchanged;
+}
+
+bool MakesMergeBatch(const AppOptions& options) {
+    return options.m_bMakeBatch != 0 && MergeBatchFits(options.m_bHeader, options.m_nNaming);
+}
+
 AppOptions ReadAppOptions(const Profile& profile) {
     AppOptions options;
     options.m_nNaming = profile.GetInt(kSection, "File", 0);

@@ -17,6 +17,15 @@ struct AppOptions {
     std::int64_t m_nCustomSize = 0;
 };
 
+// Whether a merge batch file can rebuild pieces split with these options. It joins whole pieces:
+// with headers (bHeader) it would rebuild a broken file, and under one name for all pieces
+// (nNaming 3, "変更なし") there is nothing to join. Where it cannot, the stored batch flag
+// does nothing and the settings dialog shows it off.
+bool MergeBatchFits(int bHeader, int nNaming);
+
+// Whether a split with these options writes the merge batch file.
+bool MakesMergeBatch(const AppOptions& options);
+
 AppOptions ReadAppOptions(const Profile& profile);
 void WriteAppOptions(const Profile& profile, const AppOptions& options);
 

@@ -279,6 +279,13 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     job.m_nOperation = bSplit ? 0 : 1;
     job.m_options.m_bHeader = bNoHeader ? 0 : 1;
     const bool bMakeBatch = bBatch || batchFile->count() > 0;
+    // Asked for where it cannot be written, the batch file would be lost without a word.
+    if (bMakeBatch && !MergeBatchFits(job.m_options.m_bHeader, job.m_options.m_nNaming)) {
+        const std::string strOption = bBatch ? "--batch" : "--batch-file";
+        return UsageError(job.m_options.m_bHeader != 0
+                              ? strOption + " は --no-header を付けた分割でのみ指定できます。"
+                              : strOption + " は --naming 3 (変更なし) とは同時に指定できません。");
+    }
     job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
     job.m_options.m_bChecksum = bChecksum ? 1 : 0;
     job.m_strBatchName = strBatchFile;

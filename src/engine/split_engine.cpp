@@ -197,7 +197,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     }
 
     m_progressDlg.DestroyWindow();
-    if (m_options.m_bMakeBatch != 0) {
+    if (MakesMergeBatch(m_options)) {
         WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;

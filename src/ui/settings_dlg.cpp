@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "app/app_options.h"
 #include "app/piece_size.h"
 #include "engine/window_services.h"
 #include "res/dialog_templates.h"
@@ -94,7 +95,7 @@ bool CSettingsDlg::CheckCustomSize() {
 
 void CSettingsDlg::OnOptionChanged() {
     UpdateData(true);
-    if (m_nNaming == 3 || m_bHeader != 0) {
+    if (!MergeBatchFits(m_bHeader, m_nNaming)) {
         m_bBatch = 0;
         m_btnBatch->setEnabled(false);
     } else {

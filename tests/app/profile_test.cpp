@@ -75,6 +75,25 @@ TEST(ProfileOptions, CustomSizeIsStoredInTheOptionSection) {
     }
 }
 
+// The stored batch flag writes a batch file only for plain pieces under numbered names; the
+// flag itself is never changed by the rule.
+TEST(ProfileOptions, BatchFlagCountsOnlyForPlainPiecesUnderNumberedNames) {
+    for (const int bHeader : {0, 1, 2}) {
+        for (int nNaming = 0; nNaming <= 3; ++nNaming) {
+            SCOPED_TRACE("header " + std::to_string(bHeader) + " naming " +
+                         std::to_string(nNaming));
+            const bool bFits = bHeader == 0 && nNaming != 3;
+            EXPECT_EQ(MergeBatchFits(bHeader, nNaming), bFits);
+            AppOptions options;
+            options.m_bHeader = bHeader;
+            options.m_nNaming = nNaming;
+            EXPECT_EQ(MakesMergeBatch(options), bFits);
+            options.m_bMakeBatch = 0;
+            EXPECT_FALSE(MakesMergeBatch(options));
+        }
+    }
+}
+
 TEST(ProfileStore, ReadingFollowsTheProfileRules) {
     TempDir dir;
     const Profile profile(dir / "VRN.INI");

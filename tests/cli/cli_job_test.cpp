@@ -261,11 +261,13 @@ TEST(CliJob, BatchFileJoinIsCreatedInTheFolderAndReplacedOnlyWhenAllowed) {
     EXPECT_TRUE(ReadFileBytes(dir / "out/data.bin") == source);
 }
 
-// The batch flag stands on its own, as in the desktop program: with headers on (the default)
-// and with one name for all pieces the batch file is written all the same.
-TEST(CliJob, BatchFileIsWrittenWhateverTheHeaderAndNamingOptions) {
+// Plain pieces under every naming that numbers them get the batch file (with headers, or under
+// one name for all pieces, the batch option is a usage error).
+TEST(CliJob, BatchFileIsWrittenForPlainPiecesOfEveryNumberedNaming) {
     for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-             {"--batch"}, {"--batch-file", "join"}, {"--no-header", "--naming", "3", "--batch"}}) {
+             {"--no-header", "--batch"},
+             {"--no-header", "--naming", "1", "--batch-file", "join"},
+             {"--no-header", "--naming", "2", "--batch"}}) {
         TempDir dir;
         MakeDir(dir / "pieces");
         MakeSource(dir / "data.bin", 1600000);
@@ -273,10 +275,9 @@ TEST(CliJob, BatchFileIsWrittenWhateverTheHeaderAndNamingOptions) {
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(dir / "data.bin");
         args.push_back(dir / "pieces");
-        // Under one name each piece after the first replaces the one before.
-        const CliResult split = RunCli(args, "y\ny\n");
+        const CliResult split = RunCli(args);
         ASSERT_EQ(split.m_nExit, 0) << split.m_strErr;
-        EXPECT_TRUE(EndsWith(split.m_strErr, kSplitDone)) << split.m_strErr;
+        EXPECT_EQ(split.m_strErr, kSplitDone);
         const bool bNamed = std::find(options.begin(), options.end(), "join") != options.end();
         const std::string batch = dir / (bNamed ? "pieces/join.bat" : "pieces/Merge.bat");
         EXPECT_EQ(ReadFileBytes(batch).rfind("@echo off\r\nrem Morvella\r\nrem 3\r\n", 0), 0u)
@@ -284,15 +285,19 @@ TEST(CliJob, BatchFileIsWrittenWhateverTheHeaderAndNamingOptions) {
     }
 }
 
-// The script and the batch-driven merge join whole pieces: from pieces with headers the file
-// cannot be rebuilt, and the merge says so instead of reporting success.
+// The script and the batch-driven merge join whole pieces: from pieces with headers (split
+// again over plain ones) the file cannot be rebuilt, and the merge says so instead of reporting
+// success.
 TEST(CliJob, BatchMergeOfPiecesWithHeadersFailsWithTheSizeError) {
     TempDir dir;
     MakeDir(dir / "pieces");
     MakeDir(dir / "out");
     MakeSource(dir / "data.bin", 1600000);
-    ASSERT_EQ(RunCli({"split", "--size", "3", "--batch", dir / "data.bin", dir / "pieces"}).m_nExit,
-              0);
+    ASSERT_EQ(
+        RunCli({"split", "--size", "3", "--no-header", "--batch", dir / "data.bin", dir / "pieces"})
+            .m_nExit,
+        0);
+    ASSERT_EQ(RunCli({"-y", "split", "--size", "3", dir / "data.bin", dir / "pieces"}).m_nExit, 0);
     const CliResult merge = RunCli({"merge", dir / "pieces/Merge.bat", dir / "out"});
     EXPECT_EQ(merge.m_nExit, 1);
     EXPECT_NE(merge.m_strErr.find("ｴﾗｰ: 結合したファイルのサイズが元のファイルと一致しません。"),

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::remove((dir / "pieces/data001.VRN").c_str());
                             std::remove((dir / "pieces/data002.VRN").c_str());
                             std::remove((dir / "pieces/data003.VRN").c_str());
-                            return SplitAgain(dir, {"--batch"});
+                            return SplitAgain(dir, {"--no-header", "--batch"});
                         },
                         "pieces/Merge.bat",
                         [](const TempDir& dir) {

@@ -81,6 +81,7 @@ TEST_F(DeferredFlushTest, FinishedPiecesAreFlushedBeforeEachBoxAndTheCompletionM
     WriteFileBytes(Piece(2), "old");
     WriteFileBytes(Piece(3), "old");
     ScriptedJob job;
+    job.options.m_bHeader = 0;  // the batch file is written for plain pieces
     job.host.m_saveChoice = SaveFileChoice{dir / "pieces/Merge.bat", "Merge.bat"};
     AnswerAfterFlushOf(job, IDYES, 1);
     AnswerAfterFlushOf(job, IDYES, 2);

@@ -185,6 +185,12 @@ TEST_F(MergeFromBatchTest, WrongContentOfTheRightSizeIsCopiedWithoutComplaint) {
 }
 
 TEST_F(MergeFromBatchTest, PiecesWithHeadersAreNotReportedAsSuccess) {
+    // The batch file of plain pieces, then pieces with headers in their place.
+    SplitSource("setup.exe", kSetupSize);
+    fs::remove_all(dir / "src");
+    for (const char* pszPiece : {"setup001.VRN", "setup002.VRN", "setup003.VRN"}) {
+        fs::remove(Pieces(pszPiece));
+    }
     SplitSource("setup.exe", kSetupSize, true);
     job.host.Answer(IDOK);
     Merge(Pieces("Merge.bat"), Dest());

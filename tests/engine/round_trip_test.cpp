@@ -50,9 +50,9 @@ std::vector<RoundTrip> AllRoundTrips() {
     for (int nPreset = 0; nPreset < 5; ++nPreset) {
         for (int nScheme = 0; nScheme < 4; ++nScheme) {
             for (bool bHeader : {true, false}) {
-                // Plain pieces that all bear one name can only be told apart by their medium,
-                // and the batch merge takes any file of the name: no round trip for these.
-                if (nScheme == 3 && !bHeader && nPreset != 0) {
+                // Plain pieces that all bear one name can only be told apart by their medium, so
+                // no merge batch file is written for them: no round trip for these.
+                if (nScheme == 3 && !bHeader) {
                     continue;
                 }
                 trips.push_back({nPreset, nScheme, bHeader});

@@ -353,9 +353,55 @@ TEST_F(SplitEngineTest, AutomaticSizeOnARoomyMediumIsOnePiece) {
     EXPECT_TRUE(SameBytes(ReadFileBytes(Out("data001.VRN")).substr(46), ReadFileBytes(strSource)));
 }
 
+// A merge batch file joins whole pieces: only plain pieces under names of their own can be
+// rebuilt by it. Elsewhere the stored flag writes nothing and asks nothing, and stays as it is.
+TEST_F(SplitEngineTest, BatchFileOnlyForPlainPiecesWithNamesOfTheirOwn) {
+    struct Case {
+        int bHeader;
+        int nNaming;
+        int bMakeBatch;
+        bool bWritten;
+        int nReplaced;  // under one name each piece after the first replaces the one before
+    };
+    const std::string strSource = MakeSource("data.bin", 3000);
+    for (const Case& c : std::vector<Case>{{1, 0, 1, false, 0},
+                                           {1, 2, 1, false, 0},
+                                           {1, 3, 1, false, 3},
+                                           {0, 3, 1, false, 2},
+                                           {0, 0, 1, true, 0},
+                                           {0, 1, 1, true, 0},
+                                           {0, 2, 1, true, 0},
+                                           {0, 0, 0, false, 0}}) {
+        SCOPED_TRACE("header " + std::to_string(c.bHeader) + " naming " +
+                     std::to_string(c.nNaming) + " batch " + std::to_string(c.bMakeBatch));
+        std::filesystem::remove_all(Out());
+        MakeDir(Out());
+        ScriptedJob one;
+        one.options.m_bHeader = c.bHeader;
+        one.options.m_nNaming = c.nNaming;
+        one.options.m_bMakeBatch = c.bMakeBatch;
+        one.options.m_nCustomSize = 1000;
+        one.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
+        for (int i = 0; i < c.nReplaced; ++i) {
+            one.host.Answer(IDYES);
+        }
+        one.host.Answer(IDOK);
+        one.engine.m_strFile = strSource;
+        one.engine.m_strFolder = Out();
+        one.engine.m_nSize = kCustomSizeIndex;
+        one.engine.SplitFile();
+        ASSERT_EQ(one.Texts().size(), static_cast<std::size_t>(c.nReplaced + 1));
+        EXPECT_EQ(one.Texts().back(), kSplitDone);
+        EXPECT_EQ(one.host.m_saveRequests.size(), c.bWritten ? 1u : 0u);
+        EXPECT_EQ(Exists(Out("Merge.bat")), c.bWritten);
+        EXPECT_EQ(one.options.m_bMakeBatch, c.bMakeBatch);
+    }
+}
+
 TEST_F(SplitEngineTest, OverwriteNoThenNoAsksAgainAndKeepsOneNameEntry) {
     const std::string strSource = MakeSource("setup.exe", kSetupSize);
     WriteFileBytes(Out("setup001.VRN"), "old");
+    job.options.m_bHeader = 0;
     job.options.m_bMakeBatch = 1;
     job.host.m_saveChoice = SaveFileChoice{Out("Merge.bat"), "Merge.bat"};
     job.host.Answer(IDNO);   // overwrite?
