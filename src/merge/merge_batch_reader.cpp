@@ -133,6 +133,11 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
     if (!IsKnownScheme(nScheme)) {
         throw MergeBatchError("naming scheme out of range");
     }
+    // A header's limit, in the file's own bytes: no real name is longer, and every piece's
+    // description below holds a copy of it.
+    if (rawName.size() > static_cast<std::size_t>(kMaxStoredNameLength)) {
+        throw MergeBatchError("name too long");
+    }
     const std::optional<std::string> name = Cp932ToUtf8(rawName);
     if (!name) {
         throw MergeBatchError("name is not Shift_JIS");

@@ -49,7 +49,8 @@ class MergeBatchError : public std::runtime_error {
 
 // Reads the description from lines 3 to 10 of a merge batch file, the reader standing at the
 // start of line 3: one PieceHeader per piece, numbered from 1. Throws MergeBatchError when the
-// description is damaged and FileError when reading fails.
+// description is damaged (a name longer than a header's, kMaxStoredNameLength CP932 bytes, too)
+// and FileError when reading fails.
 std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader);
 
 // The same from the text of the file from its line 3 on (for tests and fuzzing).

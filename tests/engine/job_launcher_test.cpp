@@ -200,6 +200,20 @@ TEST_F(JobLauncherTest, ReadErrorInTheBatchFileIsAReadFailure) {
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
 }
 
+// A name longer than a header takes (here 64 KB of half-width katakana) is a damaged batch file.
+TEST_F(JobLauncherTest, BatchFileWithAnOverlongNameIsAReadFailure) {
+    WriteFileBytes(dir / "pieces/long.bat", "@echo off\r\nrem Morvella\r\nrem 3\r\nrem 0\r\nrem " +
+                                                std::string(64 * 1024, '\xB1') +
+                                                "\r\nrem 1000000\r\n");
+    Window window;
+    window.host.Answer(IDOK);
+    window.Start(1, dir / "pieces/long.bat", dir / "dest");
+    EXPECT_EQ(window.Texts(), std::vector<std::string>{kMergeInfoFailed});
+    EXPECT_EQ(window.host.m_progress.m_nOpenCount, 0);
+    EXPECT_TRUE(window.Settled());
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+}
+
 TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";

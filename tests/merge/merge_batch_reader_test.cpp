@@ -1,14 +1,19 @@
 #include "merge/merge_batch_reader.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "support/address_space.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -236,11 +241,67 @@ TEST_F(MergeBatchRead, ReadsLinesThreeToTenAndNothingMore) {
     EXPECT_EQ(line, "if \"%1\"==\"\" goto usage");
 }
 
-TEST_F(MergeBatchRead, OverlongNameLineDoesNotExhaustMemory) {
-    const std::string name(10 * 1024 * 1024, 'n');
-    const std::vector<PieceHeader> headers = ReadMergeBatchText(SetupExe("rem 3", "rem " + name));
-    ASSERT_EQ(headers.size(), 3u);
-    EXPECT_EQ(headers[0].m_strName, name.substr(0, kMaxTextLine - 4));
+// Half-width katakana: one CP932 byte each, three in UTF-8.
+std::string HalfWidthKana(std::size_t nCount) {
+    return std::string(nCount, '\xB1');
+}
+
+// The name obeys the limit of a header's name, counted in the file's own bytes; a longer line
+// is damage, whatever its length.
+TEST_F(MergeBatchRead, NameLongerThanAHeaderTakesIsRefused) {
+    struct Case {
+        std::string strName;  // CP932
+        std::size_t nUtf8;    // the name read back, 0 when refused
+    };
+    const std::size_t nLimit = static_cast<std::size_t>(kMaxStoredNameLength);
+    for (const Case& c : std::vector<Case>{
+             {std::string(nLimit, 'n'), nLimit},
+             {HalfWidthKana(nLimit), 3 * nLimit},
+             {std::string(nLimit + 1, 'n'), 0},
+             {HalfWidthKana(nLimit + 1), 0},
+             {HalfWidthKana(kMaxTextLine), 0},
+             {std::string(10 * 1024 * 1024, 'n'), 0},
+         }) {
+        SCOPED_TRACE(c.strName.size());
+        const std::string text = SetupExe("rem 3", "rem " + c.strName);
+        if (c.nUtf8 == 0) {
+            EXPECT_THROW(ReadMergeBatchText(text), MergeBatchError);
+            continue;
+        }
+        const std::vector<PieceHeader> headers = ReadMergeBatchText(text);
+        ASSERT_EQ(headers.size(), 3u);
+        EXPECT_EQ(headers[2].m_strName.size(), c.nUtf8);
+    }
+}
+
+// The most pieces with a name line of 64 KB half-width katakana: the name is refused before
+// anything is made for the pieces, in far less memory than one copy of the name per piece.
+TEST_F(MergeBatchRead, OverlongNameIsRefusedBeforeThePiecesAreMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#else
+    const std::string text = SetupExe("rem 100000", "rem " + HalfWidthKana(kMaxTextLine));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!test::LimitAddressSpace(64 * 1024)) {
+            ::_exit(2);
+        }
+        int nResult = 1;
+        try {
+            ReadMergeBatchText(text);
+        } catch (const MergeBatchError&) {
+            nResult = 0;
+        } catch (const std::bad_alloc&) {
+            nResult = 3;
+        }
+        ::_exit(nResult);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);  // 3: out of memory, 1: accepted
+#endif
 }
 
 }  // namespace
