@@ -117,15 +117,22 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
     }
 }
 
+bool ChecksumSteps::LookForList(CEngineHost& host, MergeChecksums& checksums) {
+    const MergeChecksums::Verdict found = checksums.Look();
+    if (found != MergeChecksums::Verdict::Good) {
+        host.ShowError(ListFaultText(found, checksums.ListPath()));
+        return false;
+    }
+    return true;
+}
+
 MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
                                                    const File& piece, int& nPiece,
                                                    std::int64_t nPieceSize, std::int64_t nDataStart,
                                                    File& target, std::int64_t& nCopied,
                                                    double dScale) {
     const std::string strName = ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT);
-    if (const MergeChecksums::Verdict found = checksums.Look();
-        found != MergeChecksums::Verdict::Good) {
-        host.ShowError(ListFaultText(found, checksums.ListPath()));
+    if (!LookForList(host, checksums)) {
         return MergeSteps::Lookup::Stop;
     }
     if (!checksums.Found()) {

@@ -32,6 +32,9 @@ struct ChecksumSteps {
     // user stopped there.
     static bool WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
                                   const std::vector<ChecksumLine>& lines);
+    // In a merge: reads the list when it is there and not read yet. FALSE, after the error was
+    // shown, when it is there but cannot be read or is no list of these pieces.
+    static bool LookForList(CEngineHost& host, MergeChecksums& checksums);
     // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
     // Found to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt
     // file, nCopied and the bar put back to where that piece began; Stop.

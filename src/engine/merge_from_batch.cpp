@@ -28,9 +28,12 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     // put on its device.
     const LeftFiles left{target};
     const WritingFile writing(*this, target);
+    MergeChecksums checksums(
+        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
+        description.GetSourceName());
     std::string strTarget;
-    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), target,
-                                     strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), checksums,
+                                     target, strTarget)) {
         return;
     }
 
@@ -38,9 +41,6 @@ void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
     m_progressDlg.OpenProgress();
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
-    MergeChecksums checksums(
-        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
-        description.GetSourceName());
     std::int64_t nCopied = 0;
     for (std::size_t i = 0; i < headers.size();) {
         const std::string strPiece = headers[i].MakePieceName(strPieceFolder);

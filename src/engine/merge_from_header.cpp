@@ -56,8 +56,12 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     }
     const PieceHeader description = header;
     const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
+    MergeChecksums checksums(
+        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
+        description.GetSourceName());
     std::string strTarget;
-    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, target, strTarget)) {
+    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, checksums, target,
+                                     strTarget)) {
         return;
     }
 
@@ -66,9 +70,6 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
     const bool bHeader = m_options.m_bHeader != 0;
-    MergeChecksums checksums(
-        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
-        description.GetSourceName());
     std::int64_t nCopied = 0;
     for (;;) {
         const std::string strPiece = header.MakePieceName(strPieceFolder);
@@ -104,9 +105,12 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
             }
             nCopied += nResult;
         }
-        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
-            *this, checksums, piece, header.m_nPiece, nPieceSize,
-            nPieceSize - std::max<std::int64_t>(nCount, 0), target, nCopied, dScale);
+        // The piece's digest takes in the header it holds, the whole file's digest leaves it
+        // out, whatever the header option says.
+        const std::int64_t nDataStart = std::min<std::int64_t>(header.HeaderSize(true), nPieceSize);
+        const MergeSteps::Lookup check =
+            ChecksumSteps::CheckCopiedPiece(*this, checksums, piece, header.m_nPiece, nPieceSize,
+                                            nDataStart, target, nCopied, dScale);
         piece.Close();
         if (check == MergeSteps::Lookup::Stop) {
             return;

@@ -1,10 +1,12 @@
 // The steps that the header-driven and the batch-driven merge share.
 #include <limits>
 
+#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/merge_steps.h"
 #include "merge/merge_checks.h"
+#include "merge/merge_checksums.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
@@ -25,7 +27,7 @@ std::string TargetIsInputText(const std::string& strTarget) {
 
 bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& description,
                                  const std::string& strPieceFolder, std::size_t nPieces,
-                                 File& target, std::string& strTarget) {
+                                 MergeChecksums& checksums, File& target, std::string& strTarget) {
     if (GetFreeBytes(host.m_strFolder) < description.m_size) {
         // No free space can be had of a folder that is not there; saying so helps more.
         host.ShowError(FolderIsMissing(host.m_strFolder)
@@ -43,6 +45,10 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
         host.ShowError(DanglingLinkText(strTarget));
         return false;
     }
+    // A list that is no good stops the merge while the destination still holds what it had.
+    if (!ChecksumSteps::LookForList(host, checksums)) {
+        return false;
+    }
     FileStatus existing;
     if (GetStatus(strTarget, existing)) {
         if (!host.AskOverwrite(strTarget)) {
@@ -52,6 +58,9 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
         // The answer may have come after a change of medium: look again before emptying it.
         if (TargetIsMergeInput(strTarget, description, strPieceFolder, nPieces, host.m_strFile)) {
             host.ShowError(TargetIsInputText(strTarget));
+            return false;
+        }
+        if (!ChecksumSteps::LookForList(host, checksums)) {
             return false;
         }
     }

@@ -8,6 +8,7 @@ namespace vrn {
 
 class CEngineHost;
 class File;
+class MergeChecksums;
 class PieceHeader;
 
 // The steps that the header-driven and the batch-driven merge share, on the engine host whose
@@ -15,11 +16,11 @@ class PieceHeader;
 // to a step rebuilds the merges alone.
 struct MergeSteps {
     // Before the pieces: the free space, the destination's path, the check that it is none of
-    // the files the merge reads (up to nPieces pieces, 0: no limit), the overwrite question and
-    // the open. FALSE when the merge stops there.
+    // the files the merge reads (up to nPieces pieces, 0: no limit), the checksum list when it
+    // is there, the overwrite question and the open. FALSE when the merge stops there.
     static bool OpenMergeTarget(CEngineHost& host, const PieceHeader& description,
                                 const std::string& strPieceFolder, std::size_t nPieces,
-                                File& target, std::string& strTarget);
+                                MergeChecksums& checksums, File& target, std::string& strTarget);
     enum class Lookup {
         Found,   // the piece is open and nPieceSize holds its size
         Repeat,  // ask again for the same piece

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "pieces/checksum_list.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -121,7 +122,10 @@ int PieceBearingName(const PieceHeader& description, const std::string& strName)
 bool TargetIsMergeInput(const std::string& strTarget, const PieceHeader& description,
                         const std::string& strPieceFolder, std::size_t nPieces,
                         const std::string& strGivenFile) {
-    if (SameFile(strTarget, strGivenFile)) {
+    // The checksum list beside the pieces is read while the destination is written.
+    if (SameFile(strTarget, strGivenFile) ||
+        SameFile(strTarget,
+                 JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())))) {
         return true;
     }
     const int nPiece =

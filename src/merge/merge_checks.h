@@ -17,9 +17,10 @@ bool SameFile(const std::string& strFirst, const std::string& strSecond);
 int PieceBearingName(const PieceHeader& description, const std::string& strName);
 
 // TRUE when the merge's destination is a file the merge still reads: the given file (first
-// piece or merge batch file), the piece in the piece folder that bears the destination's name,
-// or any piece in the piece folder now that is the same file (device and inode) as the
-// destination, through a hard or symbolic link either way; up to nPieces pieces (0: no limit).
+// piece or merge batch file), the checksum list beside the pieces, the piece in the piece folder
+// that bears the destination's name, or any piece in the piece folder now that is the same file
+// (device and inode) as the destination, through a hard or symbolic link either way; up to
+// nPieces pieces (0: no limit).
 bool TargetIsMergeInput(const std::string& strTarget, const PieceHeader& description,
                         const std::string& strPieceFolder, std::size_t nPieces,
                         const std::string& strGivenFile);

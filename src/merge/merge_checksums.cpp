@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pieces/piece_digest.h"
+#include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 
@@ -16,6 +17,20 @@ namespace {
 
 // No list this program writes comes near this size; a larger file is no list of ours.
 constexpr std::int64_t kMaxListSize = std::int64_t{1} << 20;
+
+// What can be told of a list before any piece is read: a line for a piece at least, the whole
+// file's line last, and only names of files beside the list.
+bool CouldListPieces(const std::vector<ChecksumLine>& lines, const std::string& strSourceName) {
+    if (lines.size() < 2 || lines.back().m_strName != strSourceName) {
+        return false;
+    }
+    for (const ChecksumLine& line : lines) {
+        if (!IsPlainFileName(line.m_strName)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -129,6 +144,9 @@ MergeChecksums::Verdict MergeChecksums::Look() {
                 return Verdict::Malformed;
             case ListRead::Read:
                 break;
+        }
+        if (!CouldListPieces(lines, m_strSourceName)) {
+            return Verdict::OtherFiles;
         }
         m_lines = std::move(lines);
     }

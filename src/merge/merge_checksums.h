@@ -51,7 +51,8 @@ class MergeChecksums {
     // TRUE while some piece is only remembered.
     bool Behind() const;
 
-    // Looks for the list while it has not turned up: Good when there is none yet or it was read.
+    // Looks for the list while it has not turned up: Good when there is none yet or it was read;
+    // OtherFiles when its lines cannot be those of any set of pieces of this file.
     Verdict Look();
     // Looks for the list, then compares every piece hashed and not yet compared.
     Verdict Check();

@@ -163,5 +163,23 @@ TEST_F(FailedFlushTest, PieceThatCannotBeFlushedFailsTheSplitNamingIt) {
     }
 }
 
+// When several pieces cannot be put on their device, the first of them is the one reported:
+// the later failures follow from it (the same medium) and would hide where it began.
+TEST_F(FailedFlushTest, FirstOfSeveralFailedPiecesIsReported) {
+    FailFlushesIn(dir / "pieces");
+    ScriptedJob split;
+    split.host.Answer(IDOK);
+    Split(true, dir / "pieces/Merge.bat", split);
+    vrn::test::FailingFolder().clear();
+    EXPECT_EQ(split.Texts(), std::vector<std::string>{"ファイル " + dir / "pieces/setup001.VRN" +
+                                                      "\nの処理中にエラーが発生しました。\n" +
+                                                      std::strerror(EIO)});
+    EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Failed);
+    // Every piece stays, all of them closed.
+    for (const char* pszName : {"setup001.VRN", "setup002.VRN", "setup003.VRN"}) {
+        EXPECT_TRUE(test::Exists(dir / ("pieces/" + std::string(pszName)))) << pszName;
+    }
+}
+
 }  // namespace
 }  // namespace vrn
