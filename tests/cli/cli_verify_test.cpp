@@ -153,6 +153,10 @@ const BadList kBadLists[] = {
      3},
 };
 
+void PrintTo(const BadList& list, std::ostream* os) {
+    *os << list.m_pszName;
+}
+
 class CliVerifyBadList : public CliVerify, public testing::WithParamInterface<BadList> {};
 
 TEST_P(CliVerifyBadList, IsRefusedByVerifyAsByTheMerge) {
@@ -219,6 +223,10 @@ const GoodList kGoodLists[] = {
      }},
 };
 
+void PrintTo(const GoodList& list, std::ostream* os) {
+    *os << list.m_pszName;
+}
+
 class CliVerifyGoodList : public CliVerify, public testing::WithParamInterface<GoodList> {};
 
 TEST_P(CliVerifyGoodList, IsTakenByVerifyTheMergeAndSha256sum) {
@@ -261,6 +269,10 @@ struct BatchName {
     const char* m_pszName;
     int m_nExit;  // of the merge and of verify
 };
+
+void PrintTo(const BatchName& name, std::ostream* os) {
+    *os << name.m_pszName;
+}
 
 class CliVerifyBatchName : public testing::TestWithParam<BatchName> {};
 
