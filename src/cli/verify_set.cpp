@@ -1,13 +1,18 @@
 #include "cli/verify_set.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "cli/command_options.h"
+#include "merge/checksum_match.h"
 #include "merge/merge_batch_reader.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
+#include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_digest.h"
 #include "pieces/piece_header.h"
@@ -19,42 +24,122 @@ namespace vrn::cli {
 
 namespace {
 
-// The second line of a merge batch file of ours.
-constexpr const char* kBatchMarker = "rem Morvella";
+constexpr std::string_view kListExtension = ".sha256";
 
 void Say(std::FILE* stream, const std::string& strText) {
     std::fputs(strText.c_str(), stream);
 }
 
-bool EndsWith(const std::string& strText, const std::string& strEnd) {
-    return strText.size() >= strEnd.size() &&
-           strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+// The lines for standard output, which the user asked for: a write that fails is an error.
+class Answer {
+  public:
+    void Line(const std::string& strText) {
+        if (std::fputs(strText.c_str(), stdout) == EOF && m_nError == 0) {
+            m_nError = errno;
+        }
+    }
+    // FALSE, said on standard error, when a line did not arrive.
+    bool Finish() {
+        if (std::fflush(stdout) != 0 && m_nError == 0) {
+            m_nError = errno;
+        }
+        if (m_nError == 0) {
+            return true;
+        }
+        Say(stderr, std::string("vrn-cli: 標準出力への書き込みに失敗しました。(") +
+                        std::strerror(m_nError) + ")\n");
+        return false;
+    }
+
+  private:
+    int m_nError = 0;
+};
+
+bool EndsWith(const std::string& strText, std::string_view end) {
+    return strText.size() >= end.size() &&
+           strText.compare(strText.size() - end.size(), end.size(), end) == 0;
 }
 
-// The name of the file that was split, from a first piece or a merge batch file.
-std::optional<std::string> SourceNameOf(const std::string& strFile) {
-    PieceHeader header;
-    if (header.ReadFromFile(strFile, 1)) {
-        return header.GetSourceName();
-    }
-    File batch;
-    if (!batch.Open(strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
-        return std::nullopt;
-    }
-    try {
-        TextLineReader reader(batch);
-        std::string strLine;
-        reader.ReadString(strLine);
-        reader.ReadString(strLine);
-        if (strLine != kBatchMarker) {
+// What the given file tells of its set, as the merge reads it: the description (its scheme and
+// the split file's name) and, from a merge batch file, every piece.
+struct SetFromFile {
+    PieceHeader m_description;
+    std::vector<PieceHeader> m_batchPieces;  // empty for a first piece
+};
+
+std::optional<SetFromFile> ReadGivenFile(const std::string& strFile) {
+    if (HasMergeBatchName(strFile)) {
+        File batch;
+        if (!batch.Open(strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
             return std::nullopt;
         }
-        const std::vector<PieceHeader> headers = ReadMergeBatch(reader);
-        if (!headers.empty()) {
-            return headers[0].GetSourceName();
+        try {
+            TextLineReader reader(batch);
+            if (ReadMergeBatchMarker(reader)) {
+                std::vector<PieceHeader> headers = ReadMergeBatch(reader);
+                if (headers.empty()) {
+                    return std::nullopt;
+                }
+                return SetFromFile{headers[0], std::move(headers)};
+            }
+        } catch (const MergeBatchError&) {
+            return std::nullopt;
+        } catch (const FileError&) {
+            return std::nullopt;
         }
-    } catch (const MergeBatchError&) {
-    } catch (const FileError&) {
+        // Not one of ours: the merge takes it for a first piece.
+    }
+    PieceHeader header;
+    if (!header.ReadFromFile(strFile, 1)) {
+        return std::nullopt;
+    }
+    return SetFromFile{header, {}};
+}
+
+std::string PieceName(PieceHeader header, int nPiece) {
+    header.m_nPiece = nPiece;
+    return ExtractPathPart(header.MakePieceName(""), PART_FNAME | PART_EXT);
+}
+
+// The names of pieces 1 to nCount under the description's scheme.
+std::vector<std::string> PieceNames(const PieceHeader& description, std::size_t nCount) {
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i <= nCount; ++i) {
+        names.push_back(PieceName(description, static_cast<int>(i)));
+    }
+    return names;
+}
+
+// The pieces of a set with headers, as far as their headers tell: each says whether another
+// follows. Where one cannot be read the list tells how many follow it.
+std::vector<std::string> HeaderPieceNames(const PieceHeader& description,
+                                          const std::string& strFolder, std::size_t nLines) {
+    int nPiece = 1;
+    for (;; ++nPiece) {
+        PieceHeader found;
+        if (!found.ReadFromFile(JoinPath(strFolder, PieceName(description, nPiece)), nPiece)) {
+            return PieceNames(description,
+                              std::max<std::size_t>(static_cast<std::size_t>(nPiece), nLines - 1));
+        }
+        // More pieces than the list has lines for: no need to read on.
+        if (found.m_bContinued == 0 || static_cast<std::size_t>(nPiece) >= nLines) {
+            return PieceNames(description, static_cast<std::size_t>(nPiece));
+        }
+    }
+}
+
+// A first piece beside a list given alone, under any scheme.
+std::optional<PieceHeader> FindFirstPiece(const std::string& strFolder,
+                                          const std::string& strSource) {
+    for (int nScheme = 0; IsKnownScheme(nScheme); ++nScheme) {
+        PieceHeader guess;
+        guess.m_strName = strSource;
+        guess.m_nScheme = nScheme;
+        PieceHeader found;
+        if (found.ReadFromFile(JoinPath(strFolder, PieceName(guess, 1)), 1) &&
+            found.m_nScheme == nScheme && found.GetSourceName() == strSource) {
+            return found;
+        }
     }
     return std::nullopt;
 }
@@ -63,16 +148,26 @@ std::optional<std::string> SourceNameOf(const std::string& strFile) {
 
 int VerifySet(const std::string& strFile) {
     const std::string strFolder = ExtractPathPart(strFile, PART_DRIVE | PART_DIR);
+    const bool bListGiven = EndsWith(strFile, kListExtension);
+    std::optional<SetFromFile> set;
+    std::string strSource;
     std::string strList = strFile;
-    if (!EndsWith(strFile, ".sha256")) {
-        const std::optional<std::string> source = SourceNameOf(strFile);
-        if (!source) {
+    if (bListGiven) {
+        strSource = ExtractPathPart(strFile, PART_FNAME | PART_EXT);
+        strSource.resize(strSource.size() - kListExtension.size());
+        if (std::optional<PieceHeader> first = FindFirstPiece(strFolder, strSource)) {
+            set = SetFromFile{*first, {}};
+        }
+    } else {
+        set = ReadGivenFile(strFile);
+        if (!set) {
             Say(stderr, "vrn-cli: " + strFile +
                             " は第１ファイルでも結合用ﾊﾞｯﾁﾌｧｲﾙでもチェックサムファイルでもありま"
                             "せん。\n");
             return kExitStopped;
         }
-        strList = JoinPath(strFolder, ChecksumListName(*source));
+        strSource = set->m_description.GetSourceName();
+        strList = JoinPath(strFolder, ChecksumListName(strSource));
     }
     std::vector<ChecksumLine> lines;
     switch (ReadChecksumList(strList, lines)) {
@@ -89,24 +184,44 @@ int VerifySet(const std::string& strFile) {
         case ListRead::Read:
             break;
     }
-    // A list holds a piece and the whole file at least; a first piece given must be its first.
-    const bool bOtherFirst =
-        strList != strFile && PieceHeader().ReadFromFile(strFile, 1) &&
-        lines.front().m_strName != ExtractPathPart(strFile, PART_FNAME | PART_EXT);
-    if (lines.size() < 2 || bOtherFirst) {
+    // The list must fit the set as the merge reads it: by the batch file's pieces, by the chain
+    // of headers, or for a list alone by the pieces it names under one of the schemes.
+    const ChecksumMatch match(lines);
+    std::vector<std::string> pieces;
+    std::optional<std::vector<std::size_t>> found;
+    if (set && !set->m_batchPieces.empty()) {
+        for (const PieceHeader& piece : set->m_batchPieces) {
+            pieces.push_back(ExtractPathPart(piece.MakePieceName(""), PART_FNAME | PART_EXT));
+        }
+        found = match.Match(pieces, strSource);
+    } else if (set) {
+        pieces = HeaderPieceNames(set->m_description, strFolder, lines.size());
+        found = match.Match(pieces, strSource);
+    } else {
+        PieceHeader guess;
+        guess.m_strName = strSource;
+        for (int nScheme = 0; IsKnownScheme(nScheme) && !found; ++nScheme) {
+            guess.m_nScheme = nScheme;
+            pieces = PieceNames(guess, lines.size() - 1);
+            found = match.Match(pieces, strSource);
+        }
+    }
+    if (!found || pieces.empty()) {
         Say(stderr,
             "vrn-cli: チェックサムファイル " + strList + " に記録されたファイルが一致しません。\n");
         return kExitStopped;
     }
+    Answer answer;
     bool bGood = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool bWhole = i + 1 == lines.size();
-        const std::string strPath = JoinPath(strFolder, lines[i].m_strName);
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const ChecksumLine& line = lines[(*found)[i]];
+        const bool bWhole = i + 1 == found->size();
+        const std::string strPath = JoinPath(strFolder, line.m_strName);
         std::optional<Sha256Digest> digest;
         try {
             digest = HashWholeFile(strPath);
         } catch (const FileError&) {
-            Say(stdout, lines[i].m_strName + ": 読み込めません\n");
+            answer.Line(line.m_strName + ": 読み込めません\n");
             bGood = false;
             continue;
         }
@@ -116,15 +231,18 @@ int VerifySet(const std::string& strFile) {
             // have no file beside the pieces.
             const bool bMissing = NothingAt(strPath);
             if (!bWhole || !bMissing) {
-                Say(stdout,
-                    lines[i].m_strName + (bMissing ? ": 見つかりません\n" : ": 読み込めません\n"));
+                answer.Line(line.m_strName +
+                            (bMissing ? ": 見つかりません\n" : ": 読み込めません\n"));
                 bGood = false;
             }
             continue;
         }
-        const bool bSame = DigestHex(*digest) == lines[i].m_strDigest;
-        Say(stdout, lines[i].m_strName + (bSame ? ": OK\n" : ": 壊れています\n"));
+        const bool bSame = DigestHex(*digest) == line.m_strDigest;
+        answer.Line(line.m_strName + (bSame ? ": OK\n" : ": 壊れています\n"));
         bGood = bGood && bSame;
+    }
+    if (!answer.Finish()) {
+        return kExitStopped;
     }
     if (!bGood) {
         Say(stderr, "vrn-cli: 壊れているか見つからないファイルがあります。\n");

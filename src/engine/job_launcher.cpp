@@ -4,24 +4,11 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "merge/merge_batch_reader.h"
-#include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
-#include "platform/ascii_case.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 
 namespace vrn {
-
-namespace {
-
-// The marker line that makes a ".bat" file a merge batch file of this program.
-constexpr const char* kBatchMarker = "rem Morvella";
-
-bool IsBatchExtension(const std::string& strExt) {
-    return EqualsIgnoringAsciiCase(strExt, ".bat");
-}
-
-}  // namespace
 
 void CEngineHost::OnStart() {
     m_result = {};
@@ -55,7 +42,7 @@ void CEngineHost::OnStart() {
 }
 
 void CEngineHost::StartMerge() {
-    if (!IsBatchExtension(ExtractPathPart(m_strFile, PART_EXT))) {
+    if (!HasMergeBatchName(m_strFile)) {
         MergeFromHeader();
         return;
     }
@@ -67,10 +54,7 @@ void CEngineHost::StartMerge() {
     bool bMarked = false;
     try {
         TextLineReader reader(batch);
-        std::string strLine;
-        reader.ReadString(strLine);  // the first line is not examined
-        reader.ReadString(strLine);
-        bMarked = strLine == kBatchMarker;
+        bMarked = ReadMergeBatchMarker(reader);
         if (bMarked) {
             const std::vector<PieceHeader> headers = ReadMergeBatch(reader);
             batch.Close();

@@ -9,6 +9,8 @@
 #include <span>
 
 #include "pieces/naming_scheme.h"
+#include "pieces/path_parts.h"
+#include "platform/ascii_case.h"
 #include "platform/cp932.h"
 #include "platform/file.h"
 #include "platform/leading_number.h"
@@ -221,6 +223,17 @@ bool TextLineReader::ReadString(std::string& strLine) {
         strLine.resize(kMaxTextLine);
     }
     return true;
+}
+
+bool HasMergeBatchName(const std::string& strPath) {
+    return EqualsIgnoringAsciiCase(ExtractPathPart(strPath, PART_EXT), ".bat");
+}
+
+bool ReadMergeBatchMarker(TextLineReader& reader) {
+    std::string strLine;
+    reader.ReadString(strLine);  // the first line is not examined
+    reader.ReadString(strLine);
+    return strLine == kMergeBatchMarker;
 }
 
 std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader) {

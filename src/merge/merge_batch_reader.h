@@ -41,6 +41,16 @@ class TextLineReader {
     bool m_bEnd = false;
 };
 
+// The second line of every merge batch file this program writes, which marks it as one.
+inline constexpr std::string_view kMergeBatchMarker = "rem Morvella";
+
+// A file given to a merge is read as a merge batch file when its name ends in ".bat" (in any
+// case) and its second line is the marker line; any other file is taken for a first piece.
+bool HasMergeBatchName(const std::string& strPath);
+// Reads lines 1 and 2 of a file with such a name: TRUE when line 2 is the marker line, the reader
+// then standing at the start of line 3. Throws FileError.
+bool ReadMergeBatchMarker(TextLineReader& reader);
+
 // A merge batch file whose description cannot be used.
 class MergeBatchError : public std::runtime_error {
   public:

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "merge/merge_batch_reader.h"
 #include "platform/cp932.h"
 
 namespace vrn {
@@ -124,7 +125,7 @@ std::optional<std::string> MakeMergeBatchText(const PieceHeader& header,
 
     Lines out;
     out.Add("@echo off");
-    out.Add("rem Morvella");
+    out.Add(std::string(kMergeBatchMarker));
     out.Add("rem " + strCount);
     out.Add("rem " + std::to_string(header.m_nScheme));
     out.Add("rem " + strName);

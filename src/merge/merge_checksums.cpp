@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -15,21 +17,15 @@ namespace vrn {
 
 namespace {
 
-// No list this program writes comes near this size; a larger file is no list of ours.
-constexpr std::int64_t kMaxListSize = std::int64_t{1} << 20;
+// A larger file is no list of ours.
+constexpr std::int64_t kMaxListSize = kMaxChecksumListSize;
 
-// What can be told of a list before any piece is read: a line for a piece at least, the whole
-// file's line last, and only names of files beside the list.
+// What can be told of a list before any piece is read: a line for a piece at least and one for
+// the split file (the names are checked by ChecksumMatch).
 bool CouldListPieces(const std::vector<ChecksumLine>& lines, const std::string& strSourceName) {
-    if (lines.size() < 2 || lines.back().m_strName != strSourceName) {
-        return false;
-    }
-    for (const ChecksumLine& line : lines) {
-        if (!IsPlainFileName(line.m_strName)) {
-            return false;
-        }
-    }
-    return true;
+    return lines.size() >= 2 &&
+           std::any_of(lines.begin(), lines.end(),
+                       [&](const ChecksumLine& line) { return line.m_strName == strSourceName; });
 }
 
 }  // namespace
@@ -61,6 +57,8 @@ ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>&
         }
     } catch (const FileError&) {
         return ListRead::Unreadable;
+    } catch (const std::bad_alloc&) {
+        return ListRead::Unreadable;
     }
     std::optional<std::vector<ChecksumLine>> parsed = ParseChecksumList(text);
     if (!parsed || text.size() > static_cast<std::size_t>(kMaxListSize)) {
@@ -77,15 +75,29 @@ void MergeChecksums::BeginPiece(int nPiece, std::int64_t nTargetStart) {
     const auto nIndex = static_cast<std::size_t>(nPiece - 1);
     if (nIndex < m_pieces.size()) {
         m_whole = m_pieces[nIndex].m_wholeBefore;
+        for (std::size_t i = nIndex; i < m_pieces.size(); ++i) {
+            if (!m_pieces[i].m_strName.empty()) {
+                --m_namedPieces[m_pieces[i].m_strName];
+            }
+        }
         m_pieces.resize(nIndex);
     }
-    m_pieces.push_back(Piece{{}, {}, nTargetStart, m_whole, false, false, {}, 0});
+    m_pieces.push_back(Piece{{}, {}, nTargetStart, m_whole, false, false, {}, 0, 0});
+}
+
+void MergeChecksums::NameLastPiece(const std::string& strName) {
+    Piece& piece = m_pieces.back();
+    if (!piece.m_strName.empty()) {
+        --m_namedPieces[piece.m_strName];
+    }
+    piece.m_strName = strName;
+    piece.m_nRank = m_namedPieces[strName]++;
 }
 
 void MergeChecksums::RememberPiece(const std::string& strName, std::string header,
                                    std::int64_t nDataSize) {
+    NameLastPiece(strName);
     Piece& piece = m_pieces.back();
-    piece.m_strName = strName;
     piece.m_bRemembered = true;
     piece.m_header = std::move(header);
     piece.m_nDataSize = nDataSize;
@@ -120,7 +132,7 @@ void MergeChecksums::CatchUp(const File& rebuilt) {
 }
 
 void MergeChecksums::EndPiece(const std::string& strName, const Sha256Digest& digest) {
-    m_pieces.back().m_strName = strName;
+    NameLastPiece(strName);
     m_pieces.back().m_strDigest = DigestHex(digest);
 }
 
@@ -145,9 +157,11 @@ MergeChecksums::Verdict MergeChecksums::Look() {
             case ListRead::Read:
                 break;
         }
-        if (!CouldListPieces(lines, m_strSourceName)) {
+        ChecksumMatch match(lines);
+        if (!match.NamesFolderFiles() || !CouldListPieces(lines, m_strSourceName)) {
             return Verdict::OtherFiles;
         }
+        m_match = std::move(match);
         m_lines = std::move(lines);
     }
     return Verdict::Good;
@@ -162,11 +176,12 @@ MergeChecksums::Verdict MergeChecksums::Check() {
         if (piece.m_bCompared || piece.m_strDigest.empty()) {
             continue;
         }
-        // Every piece has its line before the last, which is the whole file's.
-        if (i + 1 >= m_lines->size() || (*m_lines)[i].m_strName != piece.m_strName) {
+        // Every piece has its line, and one line is left for the whole file.
+        const std::optional<std::size_t> line = m_match->LineOf(piece.m_strName, piece.m_nRank);
+        if (i + 1 >= m_lines->size() || !line) {
             return Verdict::OtherFiles;
         }
-        if ((*m_lines)[i].m_strDigest != piece.m_strDigest) {
+        if ((*m_lines)[*line].m_strDigest != piece.m_strDigest) {
             m_nDamaged = static_cast<int>(i + 1);
             return Verdict::Damaged;
         }
@@ -179,11 +194,18 @@ MergeChecksums::Verdict MergeChecksums::Finish() {
     if (!m_lines) {
         return Verdict::Good;
     }
-    if (m_lines->size() != m_pieces.size() + 1 || m_lines->back().m_strName != m_strSourceName) {
+    std::vector<std::string> names;
+    names.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+        names.push_back(piece.m_strName);
+    }
+    const std::optional<std::vector<std::size_t>> match = m_match->Match(names, m_strSourceName);
+    if (!match) {
         return Verdict::OtherFiles;
     }
-    return m_lines->back().m_strDigest == DigestHex(m_whole.Digest()) ? Verdict::Good
-                                                                      : Verdict::WholeDiffers;
+    return (*m_lines)[match->back()].m_strDigest == DigestHex(m_whole.Digest())
+               ? Verdict::Good
+               : Verdict::WholeDiffers;
 }
 
 }  // namespace vrn

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "merge/checksum_match.h"
 #include "pieces/checksum_list.h"
 #include "platform/sha256.h"
 
@@ -74,11 +76,17 @@ class MergeChecksums {
         bool m_bRemembered = false;  // not hashed yet: m_header and the rebuilt file hold it
         std::string m_header;
         std::int64_t m_nDataSize = 0;
+        std::size_t m_nRank = 0;  // how many pieces before it bear its name
     };
+
+    // Gives the last piece its name and its rank among the pieces of that name.
+    void NameLastPiece(const std::string& strName);
 
     std::string m_strListPath;
     std::string m_strSourceName;
     std::optional<std::vector<ChecksumLine>> m_lines;
+    std::optional<ChecksumMatch> m_match;
+    std::unordered_map<std::string, std::size_t> m_namedPieces;  // pieces so far by name
     std::vector<Piece> m_pieces;
     Sha256 m_whole;
     int m_nDamaged = 0;

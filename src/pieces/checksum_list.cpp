@@ -79,6 +79,10 @@ std::optional<std::vector<ChecksumLine>> ParseChecksumList(std::string_view text
         }
         std::string_view line = text.substr(0, nEnd);
         text.remove_prefix(nEnd + 1);
+        // A list saved on Windows ends its lines with CR LF, which sha256sum takes too.
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
         const bool bEscaped = !line.empty() && line.front() == '\\';
         if (bEscaped) {
             line.remove_prefix(1);

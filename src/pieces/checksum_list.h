@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,14 @@ struct ChecksumLine {
     std::string m_strName;    // the file name as it stands in its folder
 };
 
+// The most pieces a split numbers: piece numbers are 32-bit signed.
+inline constexpr std::int64_t kMaxPieceCount = std::numeric_limits<std::int32_t>::max();
+// The longest line of a list: escape mark, digest, separator, a file name of 255 bytes (the
+// longest a Linux file system holds) with every byte doubled, CR and LF.
+inline constexpr std::int64_t kMaxChecksumLine = 1 + 64 + 2 + 2 * 255 + 2;
+// The largest list a split writes: a line per piece and one for the split file.
+inline constexpr std::int64_t kMaxChecksumListSize = (kMaxPieceCount + 1) * kMaxChecksumLine;
+
 // "<file name>.sha256": the list written beside the pieces of that file.
 std::string ChecksumListName(const std::string& strSourceName);
 
@@ -27,7 +37,8 @@ std::string FormatChecksumList(const std::vector<ChecksumLine>& lines);
 
 // The lines of a list, nullopt when the text is not such a list (a line without its LF, a
 // digest that is not 64 hex digits, a wrong separator, an empty name, an unknown escape, no
-// line at all). Digests come back in lower case.
+// line at all). A CR before a line's LF is dropped, as sha256sum drops it. Digests come back in
+// lower case.
 std::optional<std::vector<ChecksumLine>> ParseChecksumList(std::string_view text);
 
 }  // namespace vrn

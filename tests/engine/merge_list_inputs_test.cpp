@@ -186,11 +186,8 @@ TEST_P(MergeListInputsTest, BadListStopsBeforeTheDestinationIsTouched) {
              return text;
          },
          kOtherFiles},
-        {"WholeFileLineNotLast",
-         [](std::string text) {
-             const std::size_t nLast = text.rfind('\n', text.size() - 2) + 1;
-             return text.substr(nLast) + text.substr(0, nLast);
-         },
+        {"NoLineForTheWholeFile",
+         [](std::string text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); },
          kOtherFiles},
         {"WholeFileLineAlone",
          [](std::string text) { return text.substr(text.rfind('\n', text.size() - 2) + 1); },

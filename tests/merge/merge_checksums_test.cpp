@@ -178,10 +178,10 @@ TEST_F(MergeChecksumsTest, LookTellsAListThatIsNoList) {
              WriteFileBytes(strPath, std::string(64, 'a') + "  data.bin\n");
          },
          Verdict::OtherFiles},
-        {"WholeLineNotLast",
+        {"PiecesAlone",
          [](const std::string& strPath) {
-             WriteFileBytes(strPath, std::string(64, 'a') + "  data.bin\n" + std::string(64, 'b') +
-                                         "  data001.VRN\n");
+             WriteFileBytes(strPath, std::string(64, 'a') + "  data001.VRN\n" +
+                                         std::string(64, 'b') + "  data002.VRN\n");
          },
          Verdict::OtherFiles},
         {"NameOutsideTheFolder",
