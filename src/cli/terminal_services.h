@@ -21,8 +21,7 @@ class TerminalServices : public WindowServices {
     TerminalServices(TerminalOutput& output, AnswerReader& answers, std::string strBatchName,
                      std::string strStartDir, bool bQuiet = false);
 
-    int MessageBox(const std::string& strText, const std::string& strCaption,
-                   unsigned nStyle) override;
+    int Ask(const Question& question) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
   private:

@@ -12,10 +12,8 @@ namespace vrn {
 CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
     : m_services(services), m_options(options), m_progressDlg(progress) {}
 
-int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
-                            unsigned nStyle) {
-    const bool bEndingError =
-        (nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND;
+int CEngineHost::Ask(const Question& question) {
+    const bool bEndingError = question.m_kind == QuestionKind::Error;
     FlushPending();
     if (m_pWriting != nullptr && m_pWriting->IsOpen()) {
         try {
@@ -30,12 +28,13 @@ int CEngineHost::MessageBox(const std::string& strText, const std::string& strCa
     if (bEndingError) {
         m_result.m_bErrorShown = true;
     }
-    return m_services.MessageBox(strText, strCaption, nStyle);
+    return m_services.Ask(question);
 }
 
-CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
-                                              const std::string& strCaption, unsigned nStyle) {
-    const int nAnswer = MessageBox(strText, strCaption, nStyle);
+CEngineHost::Reply CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
+                                              const std::string& strCaption, unsigned nStyle,
+                                              const std::string& strPath) {
+    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath});
     if (nAnswer == IDOK || nAnswer == IDRETRY) {
         return Reply::Go;
     }
@@ -43,12 +42,16 @@ CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
 }
 
 bool CEngineHost::AskOverwrite(const std::string& strPath) {
-    return MessageBox(OverwriteQuestionText(strPath), kCaptionConfirm,
-                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return Ask({QuestionKind::Overwrite, OverwriteQuestionText(strPath), kCaptionConfirm,
+                MB_YESNO | MB_ICONQUESTION, strPath}) == IDYES;
 }
 
-void CEngineHost::ShowError(const std::string& strText) {
-    MessageBox(strText, kCaptionError, MB_OK | MB_ICONHAND);
+void CEngineHost::ShowError(const std::string& strText, const std::string& strPath) {
+    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath});
+}
+
+void CEngineHost::ShowInformation(const std::string& strText) {
+    Ask({QuestionKind::Information, strText, kCaptionInfo, MB_OK | MB_ICONINFORMATION, {}});
 }
 
 void CEngineHost::RunReported(const std::function<void()>& body) {
@@ -77,7 +80,7 @@ void CEngineHost::RunReported(const std::function<void()>& body) {
 
 void CEngineHost::ReportFileError(const FileError& error) {
     m_progressDlg.DestroyWindow();
-    ShowError(FileErrorText(error));
+    ShowError(FileErrorText(error), error.Path());
 }
 
 }  // namespace vrn

@@ -77,10 +77,10 @@ class CEngineHost {
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
-    // Shows the box through the window services; an error with OK alone is noted in the result.
-    // The files the job has finished are put on their device first (the user may change the
-    // medium on any box): one that cannot be throws FlushError instead, and no box is shown.
-    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // Asks through the window services; an error is noted in the result. The files the job has
+    // finished are put on their device first (the user may change the medium on any box): one
+    // that cannot be throws FlushError instead, and nothing is asked.
+    int Ask(const Question& question);
     const AppOptions& Options() const { return m_options; }
     // What the last job (OnStart, or an engine called on its own) came to.
     const JobResult& Result() const { return m_result; }
@@ -103,15 +103,20 @@ class CEngineHost {
         Repeat,
         Stop,
     };
-    // A message whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
-    Reply AskRepairable(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // A question whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
+    Reply AskRepairable(QuestionKind kind, const std::string& strText,
+                        const std::string& strCaption, unsigned nStyle,
+                        const std::string& strPath = {});
     // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
     bool AskOverwrite(const std::string& strPath);
     // An error that the engine cannot go on from, naming the path and the system's text; the
     // progress window is closed.
     void ReportFileError(const FileError& error);
-    // A message box of caption "ｴﾗｰ" with OK and the stop icon.
-    void ShowError(const std::string& strText);
+    // A message box of caption "ｴﾗｰ" with OK and the stop icon; strPath names the file it is
+    // about, where there is one.
+    void ShowError(const std::string& strText, const std::string& strPath = {});
+    // A notice of caption "情報" with OK and the information icon.
+    void ShowInformation(const std::string& strText);
 
     // Runs an engine's body and reports what leaves it: a failed flush or another file error as
     // that file's error, a shortage of memory as such.

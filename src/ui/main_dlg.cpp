@@ -269,7 +269,7 @@ void CMainDlg::OnStart() {
     m_progressDlg.DestroyWindow();
     m_bJobRunning = false;
     if (!strFailure.empty()) {
-        MessageBox(strFailure, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowMessageBox(this, strFailure, kCaptionError, MB_OK | MB_ICONHAND);
     }
 }
 
@@ -297,9 +297,8 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* pEvent) {
     }
 }
 
-int CMainDlg::MessageBox(const std::string& strText, const std::string& strCaption,
-                         unsigned nStyle) {
-    return ShowMessageBox(this, strText, strCaption, nStyle);
+int CMainDlg::Ask(const Question& question) {
+    return ShowMessageBox(this, question.m_strText, question.m_strCaption, question.m_nStyle);
 }
 
 std::optional<SaveFileChoice> CMainDlg::ChooseSaveFile(const SaveFileRequest& request) {

@@ -36,9 +36,9 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     // Runs the dialog; it ends only by Esc or the close box (IDCANCEL).
     int DoModal();
 
-    // WindowServices: message boxes owned by this window, and the batch file's save chooser.
-    int MessageBox(const std::string& strText, const std::string& strCaption,
-                   unsigned nStyle) override;
+    // WindowServices: questions in message boxes owned by this window, and the batch file's save
+    // chooser.
+    int Ask(const Question& question) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
     // TRUE: controls to members; FALSE: members to controls.

@@ -17,6 +17,8 @@ struct RecordedBox {
     std::string m_strCaption;
     unsigned m_nStyle = 0;
     int m_nAnswer = 0;
+    QuestionKind m_kind = QuestionKind::Information;
+    std::string m_strPath;
 };
 
 // A progress window that records what the engines show and presses Cancel when told to.
@@ -53,8 +55,7 @@ class ScriptedProgress : public ProgressWindow {
 // job, so a faulty engine can never loop.
 class ScriptedHost : public WindowServices {
   public:
-    int MessageBox(const std::string& strText, const std::string& strCaption,
-                   unsigned nStyle) override;
+    int Ask(const Question& question) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
     // Queue an answer; the action, when given, runs before the answer is returned (to change
