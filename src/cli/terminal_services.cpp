@@ -8,9 +8,11 @@
 namespace vrn::cli {
 
 TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers,
-                                   std::string strBatchName, std::string strStartDir, bool bQuiet)
+                                   ProgressWindow& progress, std::string strBatchName,
+                                   std::string strStartDir, bool bQuiet)
     : m_output(output),
       m_answers(answers),
+      m_progress(progress),
       m_strBatchName(std::move(strBatchName)),
       m_strStartDir(std::move(strStartDir)),
       m_bQuiet(bQuiet) {}

@@ -104,6 +104,7 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
         try {
             // A list cut short would pass for a damaged set: one this job created goes again.
             if (WriteWholeFile(strList, text, File::typeBinary)) {
+                host.NoteWritten(strList);
                 return true;
             }
         } catch (const FileError&) {

@@ -9,8 +9,14 @@
 
 namespace vrn {
 
-CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
-    : m_services(services), m_options(options), m_progressDlg(progress) {}
+CEngineHost::CEngineHost(JobServices& services, const JobRequest& request)
+    : m_operation(request.m_operation),
+      m_nSize(request.m_nSize),
+      m_strFile(request.m_strFile),
+      m_strFolder(request.m_strFolder),
+      m_options(request.m_options),
+      m_services(services),
+      m_progressDlg(services.Progress()) {}
 
 int CEngineHost::Ask(const Question& question) {
     const bool bEndingError = question.m_kind == QuestionKind::Error;
@@ -29,6 +35,12 @@ int CEngineHost::Ask(const Question& question) {
         m_result.m_bErrorShown = true;
     }
     return m_services.Ask(question);
+}
+
+void CEngineHost::NoteWritten(const std::string& strPath) {
+    if (m_result.m_written.empty() || m_result.m_written.back() != strPath) {
+        m_result.m_written.push_back(strPath);
+    }
 }
 
 CEngineHost::Reply CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,

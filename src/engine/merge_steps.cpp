@@ -60,6 +60,7 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
         host.ShowError("結合先のファイルがオープンできません。");
         return false;
     }
+    host.NoteWritten(strTarget);
     return true;
 }
 

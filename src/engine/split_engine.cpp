@@ -331,6 +331,7 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
                    ? Next::Stop
                    : Next::Repeat;
     }
+    host.NoteWritten(strPiece);
     return Next::Go;
 }
 

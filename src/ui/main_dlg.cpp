@@ -55,12 +55,15 @@ std::vector<std::pair<std::string, std::string>> BrowseFileFilters(bool bMerge) 
 
 CMainDlg::CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent)
     : QDialog(pParent),
-      CEngineHost(*this, m_progressDlg, options),
       m_folderHistory("Directory History", profile),
       m_fileHistory("File History", profile),
       m_progressDlg(this),
       m_strDestLabel(kSplitDestLabel),
-      m_strFileLabel(kSplitFileLabel) {
+      m_strFileLabel(kSplitFileLabel),
+      m_options(options),
+      m_jobRunner(
+          m_progressDlg, [this](const Question& question) { return Ask(question); },
+          [this](const SaveFileRequest& request) { return ChooseSaveFile(request); }) {
     BuildDialog(*this, MainTemplate());
     setWindowIcon(AppIcon());
     m_pOperationGroup = FindRadioGroup(this, IDC_MAIN_SPLIT);
@@ -254,9 +257,18 @@ void CMainDlg::OnStart() {
     m_bJobRunning = true;
     // No exception may cross Qt's event handling; whatever an engine did not report itself
     // is reported here, and the window is given back to the user.
+    UpdateData(true);
+    JobRequest request;
+    request.m_operation = m_nOperation == 0   ? Operation::Split
+                          : m_nOperation == 1 ? Operation::Merge
+                                              : Operation::None;
+    request.m_nSize = m_nSize;
+    request.m_strFile = m_strFile;
+    request.m_strFolder = m_strFolder;
+    request.m_options = m_options;
     std::string strFailure;
     try {
-        CEngineHost::OnStart();
+        m_jobRunner.Run(request);
     } catch (const std::bad_alloc&) {
         strFailure = kTextNoMemory;
     } catch (const FileError& error) {

@@ -86,6 +86,25 @@ std::vector<std::string> ScriptedHost::Texts() const {
     return texts;
 }
 
+JobRequest EngineDriver::Request() const {
+    JobRequest request;
+    request.m_operation = m_nOperation == 0   ? Operation::Split
+                          : m_nOperation == 1 ? Operation::Merge
+                                              : Operation::None;
+    request.m_nSize = m_nSize;
+    request.m_strFile = m_strFile;
+    request.m_strFolder = m_strFolder;
+    request.m_options = m_options;
+    return request;
+}
+
+CEngineHost& EngineDriver::Fresh() {
+    m_job.reset();
+    m_job.emplace(m_services, Request());
+    m_job->SetCopyMethod(m_copyMethod);
+    return *m_job;
+}
+
 std::vector<std::string> ScriptedJob::Texts() const {
     return host.Texts();
 }
