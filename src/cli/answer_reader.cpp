@@ -6,8 +6,6 @@
 #include "cli/interrupt_request.h"
 #include "cli/line_reader.h"
 #include "cli/terminal_output.h"
-#include "engine/stop_answer.h"
-#include "engine/window_services.h"
 #include "platform/ascii_case.h"
 
 namespace vrn::cli {
@@ -53,15 +51,11 @@ std::span<const BoxChoice> ChoicesOf(unsigned nStyle) {
     }
 }
 
-bool IsOverwriteQuestion(std::string_view text, unsigned nStyle) {
-    return (nStyle & MB_TYPEMASK) == MB_YESNO && !IsStopQuestion(text, nStyle);
-}
-
-int EmptyAnswer(std::string_view text, unsigned nStyle) {
-    if (IsOverwriteQuestion(text, nStyle)) {
+int EmptyAnswer(const Question& question) {
+    if (question.m_kind == QuestionKind::Overwrite) {
         return IDNO;  // a stray Enter must never replace a file
     }
-    const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
+    const std::span<const BoxChoice> choices = ChoicesOf(question.m_nStyle);
     return choices.empty() ? IDOK : choices.front().nAnswer;
 }
 
@@ -106,23 +100,23 @@ std::string PromptFor(std::span<const BoxChoice> choices, int nEmptyAnswer) {
 AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output, OverwriteAnswer overwrite)
     : m_lines(lines), m_output(output), m_overwrite(overwrite) {}
 
-int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
-    const std::span<const BoxChoice> choices = ChoicesOf(nStyle);
+int AnswerReader::Ask(const Question& question) {
+    const std::span<const BoxChoice> choices = ChoicesOf(question.m_nStyle);
     if (choices.empty()) {
         return IDOK;
     }
     const bool bStopAfterRefusal = std::exchange(m_bStopAfterRefusal, false);
-    if (bStopAfterRefusal && IsStopQuestion(text, nStyle)) {
+    if (bStopAfterRefusal && question.m_kind == QuestionKind::Stop) {
         m_output.Write("はい (--no-clobber)\n");
         return IDYES;
     }
-    if (m_overwrite != OverwriteAnswer::Ask && IsOverwriteQuestion(text, nStyle)) {
+    if (m_overwrite != OverwriteAnswer::Ask && question.m_kind == QuestionKind::Overwrite) {
         const bool bYes = m_overwrite == OverwriteAnswer::Yes;
         m_output.Write(bYes ? "はい (--yes)\n" : "いいえ (--no-clobber)\n");
         m_bStopAfterRefusal = !bYes;
         return bYes ? IDYES : IDNO;
     }
-    const int nEmptyAnswer = EmptyAnswer(text, nStyle);
+    const int nEmptyAnswer = EmptyAnswer(question);
     // A press from here on answers this question; one before it is a Cancel request for the
     // job.
     const unsigned nPressesBefore = InterruptCount();
@@ -145,12 +139,12 @@ int AnswerReader::Ask(std::string_view text, unsigned nStyle) {
                 }
                 break;
             case LineReader::Result::End: {
-                const int nAnswer = StopAnswer(text, nStyle);
+                const int nAnswer = StopAnswer(question);
                 m_output.Write(std::string(LabelOf(choices, nAnswer)) + " (入力の終わり)\n");
                 return nAnswer;
             }
             case LineReader::Result::Interrupted: {
-                const int nAnswer = StopAnswer(text, nStyle);
+                const int nAnswer = StopAnswer(question);
                 m_output.Write(std::string(LabelOf(choices, nAnswer)) + " (Ctrl+C)\n");
                 return nAnswer;
             }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/question.h"
+
 namespace vrn::cli {
 
 class LineReader;
@@ -27,10 +29,8 @@ enum class OverwriteAnswer {
 
 // The buttons of a message box style, first button first; empty for a box with OK alone.
 std::span<const BoxChoice> ChoicesOf(unsigned nStyle);
-// A Yes/No question other than the stop question: its はい replaces a file.
-bool IsOverwriteQuestion(std::string_view text, unsigned nStyle);
 // What an empty line answers: いいえ to an overwrite question, the first button otherwise.
-int EmptyAnswer(std::string_view text, unsigned nStyle);
+int EmptyAnswer(const Question& question);
 // The answer a line gives (an empty line takes nEmptyAnswer), nullopt when it is none of the
 // choices.
 std::optional<int> MatchAnswer(std::span<const BoxChoice> choices, std::string_view line,
@@ -45,7 +45,7 @@ class AnswerReader {
   public:
     AnswerReader(LineReader& lines, TerminalOutput& output,
                  OverwriteAnswer overwrite = OverwriteAnswer::Ask);
-    int Ask(std::string_view text, unsigned nStyle);
+    int Ask(const Question& question);
 
   private:
     LineReader& m_lines;

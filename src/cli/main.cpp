@@ -14,7 +14,7 @@
 #include "cli/terminal_progress.h"
 #include "cli/terminal_services.h"
 #include "cli/verify_set.h"
-#include "engine/engine_host.h"
+#include "engine/job.h"
 #include "platform/current_dir.h"
 
 namespace {
@@ -38,18 +38,18 @@ int RunJob(const vrn::cli::JobRequest& request) {
     TerminalOutput output(STDERR_FILENO);
     LineReader lines(STDIN_FILENO);
     AnswerReader answers(lines, output, request.m_overwrite);
-    TerminalServices services(output, answers, request.m_strBatchName,
-                              vrn::GetCurrentDir().value_or(std::string()), request.m_bQuiet);
     TerminalProgress progress(output, !request.m_bQuiet);
-    vrn::AppOptions options = request.m_options;
-
-    vrn::CEngineHost host(services, progress, options);
-    host.m_nOperation = request.m_nOperation;
-    host.m_nSize = request.m_nSize;
-    host.m_strFile = request.m_strFile;
-    host.m_strFolder = request.m_strFolder;
+    TerminalServices services(output, answers, progress, request.m_strBatchName,
+                              vrn::GetCurrentDir().value_or(std::string()), request.m_bQuiet);
+    vrn::JobRequest job;
+    job.m_operation = request.m_nOperation == 0 ? vrn::Operation::Split : vrn::Operation::Merge;
+    job.m_nSize = request.m_nSize;
+    job.m_strFile = request.m_strFile;
+    job.m_strFolder = request.m_strFolder;
+    job.m_options = request.m_options;
+    vrn::JobResult result;
     try {
-        host.OnStart();
+        result = vrn::RunJob(job, services);
     } catch (const std::exception& e) {
         progress.DestroyWindow();
         output.Write(std::string("ｴﾗｰ: ") + e.what() + "\n");
@@ -58,7 +58,6 @@ int RunJob(const vrn::cli::JobRequest& request) {
     progress.DestroyWindow();
     // Done only when the job completed without an error on the way and every message reached
     // standard error.
-    const vrn::JobResult& result = host.Result();
     const bool bDone = result.m_outcome == vrn::JobOutcome::Completed && !result.m_bErrorShown &&
                        !output.WriteFailed();
     return bDone ? kExitDone : kExitStopped;

@@ -8,20 +8,21 @@
 namespace vrn::cli {
 
 TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers,
-                                   std::string strBatchName, std::string strStartDir, bool bQuiet)
+                                   ProgressWindow& progress, std::string strBatchName,
+                                   std::string strStartDir, bool bQuiet)
     : m_output(output),
       m_answers(answers),
+      m_progress(progress),
       m_strBatchName(std::move(strBatchName)),
       m_strStartDir(std::move(strStartDir)),
       m_bQuiet(bQuiet) {}
 
-int TerminalServices::MessageBox(const std::string& strText, const std::string& strCaption,
-                                 unsigned nStyle) {
-    if (m_bQuiet && strCaption == "情報" && (nStyle & MB_TYPEMASK) == MB_OK) {
+int TerminalServices::Ask(const Question& question) {
+    if (m_bQuiet && question.m_kind == QuestionKind::Information) {
         return IDOK;
     }
-    m_output.Write(strCaption + ": " + strText + "\n");
-    const int nAnswer = m_answers.Ask(strText, nStyle);
+    m_output.Write(question.m_strCaption + ": " + question.m_strText + "\n");
+    const int nAnswer = m_answers.Ask(question);
     m_output.RedrawStatus();
     return nAnswer;
 }
@@ -32,8 +33,8 @@ std::optional<SaveFileChoice> TerminalServices::ChooseSaveFile(const SaveFileReq
     FileStatus status;
     // A folder of that name is not replaced; creating the file then fails with its message.
     if (GetStatus(strPath, status) && (status.m_attribute & kAttrDirectory) == 0) {
-        if (MessageBox(strPath + " は既に存在します。\n上書きしますか？", "確認",
-                       MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (Ask({QuestionKind::Overwrite, strPath + " は既に存在します。\n上書きしますか？", "確認",
+                 MB_YESNO | MB_ICONQUESTION, strPath}) != IDYES) {
             return std::nullopt;
         }
     }

@@ -104,14 +104,16 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
         try {
             // A list cut short would pass for a damaged set: one this job created goes again.
             if (WriteWholeFile(strList, text, File::typeBinary)) {
+                host.NoteWritten(strList);
                 return true;
             }
         } catch (const FileError&) {
         }
         if (host.AskRepairable(
+                QuestionKind::RetryAfterError,
                 "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
                 "確認して下さい。",
-                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop) {
+                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strList) == CEngineHost::Reply::Stop) {
             return false;
         }
     }
@@ -169,10 +171,11 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
                            : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
                                       checksums.NameOf(nDamaged));
     const CEngineHost::Reply reply = host.AskRepairable(
+        QuestionKind::DamagedPiece,
         "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
             "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
             "ファイルに交換して再試行して下さい。",
-        kCaptionError, MB_RETRYCANCEL | MB_ICONHAND);
+        kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strDamaged);
     if (reply == CEngineHost::Reply::Stop) {
         return MergeSteps::Lookup::Stop;
     }

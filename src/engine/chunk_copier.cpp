@@ -104,8 +104,11 @@ std::size_t CopySlices(File& source, File& target, ChunkBuffer& buffer, std::siz
 }  // namespace
 
 bool CEngineHost::ConfirmAbort() {
-    const bool bStop =
-        MessageBox(kTextAbortQuestion, kCaptionConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const bool bStop = Ask({QuestionKind::Stop,
+                            kTextAbortQuestion,
+                            kCaptionConfirm,
+                            MB_YESNO | MB_ICONQUESTION,
+                            {}}) == IDYES;
     if (bStop) {
         m_result.m_outcome = JobOutcome::Stopped;
     }
@@ -132,7 +135,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
     // The kernel needs no buffer; it is allocated only if the kernel refuses these files.
     ChunkBuffer buffer;
     if (nChunk == 0 || (!bKernel && !buffer.Allocate(nCount))) {
-        MessageBox(kTextNoBuffer, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowError(kTextNoBuffer);
         return -1;
     }
     AdviseSequential(source);
@@ -163,7 +166,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 }
                 const std::optional<std::size_t> nMoved = mover->Move(std::min(nChunk, nLeft));
                 if (!nMoved) {
-                    MessageBox(kTextNoBuffer, kCaptionError, MB_OK | MB_ICONHAND);
+                    ShowError(kTextNoBuffer);
                     return -1;
                 }
                 nGot = *nMoved;
@@ -203,11 +206,11 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 return *nHeld;
             }
         }
-        MessageBox(kTextCopyError, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowError(kTextCopyError);
         return -1;
     } catch (const std::bad_alloc&) {
         // The pipe held bytes that only the buffer could take on, and there was none.
-        MessageBox(kTextNoBuffer, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowError(kTextNoBuffer);
         return -1;
     }
     return nTotal;

@@ -9,13 +9,17 @@
 
 namespace vrn {
 
-CEngineHost::CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options)
-    : m_services(services), m_options(options), m_progressDlg(progress) {}
+CEngineHost::CEngineHost(JobServices& services, const JobRequest& request)
+    : m_operation(request.m_operation),
+      m_nSize(request.m_nSize),
+      m_strFile(request.m_strFile),
+      m_strFolder(request.m_strFolder),
+      m_options(request.m_options),
+      m_services(services),
+      m_progressDlg(services.Progress()) {}
 
-int CEngineHost::MessageBox(const std::string& strText, const std::string& strCaption,
-                            unsigned nStyle) {
-    const bool bEndingError =
-        (nStyle & MB_TYPEMASK) == MB_OK && (nStyle & MB_ICONMASK) == MB_ICONHAND;
+int CEngineHost::Ask(const Question& question) {
+    const bool bEndingError = question.m_kind == QuestionKind::Error;
     FlushPending();
     if (m_pWriting != nullptr && m_pWriting->IsOpen()) {
         try {
@@ -30,12 +34,19 @@ int CEngineHost::MessageBox(const std::string& strText, const std::string& strCa
     if (bEndingError) {
         m_result.m_bErrorShown = true;
     }
-    return m_services.MessageBox(strText, strCaption, nStyle);
+    return m_services.Ask(question);
 }
 
-CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
-                                              const std::string& strCaption, unsigned nStyle) {
-    const int nAnswer = MessageBox(strText, strCaption, nStyle);
+void CEngineHost::NoteWritten(const std::string& strPath) {
+    if (m_result.m_written.empty() || m_result.m_written.back() != strPath) {
+        m_result.m_written.push_back(strPath);
+    }
+}
+
+CEngineHost::Reply CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
+                                              const std::string& strCaption, unsigned nStyle,
+                                              const std::string& strPath) {
+    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath});
     if (nAnswer == IDOK || nAnswer == IDRETRY) {
         return Reply::Go;
     }
@@ -43,12 +54,16 @@ CEngineHost::Reply CEngineHost::AskRepairable(const std::string& strText,
 }
 
 bool CEngineHost::AskOverwrite(const std::string& strPath) {
-    return MessageBox(OverwriteQuestionText(strPath), kCaptionConfirm,
-                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return Ask({QuestionKind::Overwrite, OverwriteQuestionText(strPath), kCaptionConfirm,
+                MB_YESNO | MB_ICONQUESTION, strPath}) == IDYES;
 }
 
-void CEngineHost::ShowError(const std::string& strText) {
-    MessageBox(strText, kCaptionError, MB_OK | MB_ICONHAND);
+void CEngineHost::ShowError(const std::string& strText, const std::string& strPath) {
+    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath});
+}
+
+void CEngineHost::ShowInformation(const std::string& strText) {
+    Ask({QuestionKind::Information, strText, kCaptionInfo, MB_OK | MB_ICONINFORMATION, {}});
 }
 
 void CEngineHost::RunReported(const std::function<void()>& body) {
@@ -77,7 +92,7 @@ void CEngineHost::RunReported(const std::function<void()>& body) {
 
 void CEngineHost::ReportFileError(const FileError& error) {
     m_progressDlg.DestroyWindow();
-    ShowError(FileErrorText(error));
+    ShowError(FileErrorText(error), error.Path());
 }
 
 }  // namespace vrn

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_options.h"
+#include "engine/job.h"
 #include "engine/pending_flushes.h"
 #include "engine/progress_tally.h"
 #include "engine/window_services.h"
@@ -24,41 +25,17 @@ enum class CopyMethod {
     Buffered,
 };
 
-// What a job came to, kept as a value for front ends that report it (an exit status), so that
-// nobody has to read the texts of message boxes.
-enum class JobOutcome {
-    Failed,     // an error ended it, or it has not run to an end
-    Stopped,    // the user chose to stop
-    Completed,  // the completion message was shown
-};
-
-struct JobResult {
-    JobOutcome m_outcome = JobOutcome::Failed;
-    // An error box with OK alone was shown on the way, even if the job then completed (a batch
-    // file that could not be written after a split that succeeded).
-    bool m_bErrorShown = false;
-};
-
-// The job members and engine operations of the main window, free of any toolkit. The desktop
-// main dialog, the terminal front end and the tests derive from it (or own one) and supply the
-// window services. Every engine reports to the user through message boxes owned by the main
-// window and returns nothing.
+// The running job: its request, its host's services, the progress it shows, the files it has
+// finished and not yet put on their device, and what it has come to. One is made for every job
+// (RunJob and the engines' own entry points in engine/job.h); the engines are its operations.
 class CEngineHost {
   public:
-    // Only stores the references: a main window may pass itself and its members before they
-    // are constructed.
-    CEngineHost(WindowServices& services, ProgressWindow& progress, AppOptions& options);
-    virtual ~CEngineHost() = default;
+    CEngineHost(JobServices& services, const JobRequest& request);
+    ~CEngineHost() = default;
     CEngineHost(const CEngineHost&) = delete;
     CEngineHost& operator=(const CEngineHost&) = delete;
 
-    // The job members.
-    int m_nOperation = 0;     // 0 split, 1 merge, -1 none
-    int m_nSize = 0;          // size list index 0-5 (5: the options' own size), -1 none
-    std::string m_strFile;    // file to split, first piece or merge batch file
-    std::string m_strFolder;  // destination folder as typed
-
-    // The Start button: checks the fields and runs the engine the job asks for.
+    // The Start button: checks the request and runs the engine it asks for.
     void OnStart();
     void SplitFile();
     void MergeFromHeader();
@@ -77,25 +54,30 @@ class CEngineHost {
     bool ConfirmAbort();
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
-    // Shows the box through the window services; an error with OK alone is noted in the result.
-    // The files the job has finished are put on their device first (the user may change the
-    // medium on any box): one that cannot be throws FlushError instead, and no box is shown.
-    int MessageBox(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // Asks through the window services; an error is noted in the result. The files the job has
+    // finished are put on their device first (the user may change the medium on any box): one
+    // that cannot be throws FlushError instead, and nothing is asked.
+    int Ask(const Question& question);
     const AppOptions& Options() const { return m_options; }
     // What the last job (OnStart, or an engine called on its own) came to.
     const JobResult& Result() const { return m_result; }
+    // A file the job has created or begun to write into.
+    // A piece created again under its name (on another medium) is named once.
+    void NoteWritten(const std::string& strPath);
     // Per host, for tests and comparisons; the default is the kernel path.
     void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
 
-  protected:
-    // The desktop dialog copies its controls into the job members here (TRUE) or back (FALSE).
-    virtual void UpdateData(bool /*bSaveAndValidate*/) {}
+  private:
+    // The job members, as the request gave them.
+    const Operation m_operation;
+    const int m_nSize;              // size list index 0-5 (5: the options' own size)
+    const std::string m_strFile;    // file to split, first piece or merge batch file
+    const std::string m_strFolder;  // destination folder as typed
+    const AppOptions m_options;
 
-    WindowServices& m_services;
-    AppOptions& m_options;
+    JobServices& m_services;
     ProgressWindow& m_progressDlg;
 
-  private:
     // What a repairable question leads to: go on (OK, Retry), repeat the current step (Cancel,
     // then No to ConfirmAbort) or stop (Cancel, then Yes).
     enum class Reply {
@@ -103,15 +85,20 @@ class CEngineHost {
         Repeat,
         Stop,
     };
-    // A message whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
-    Reply AskRepairable(const std::string& strText, const std::string& strCaption, unsigned nStyle);
+    // A question whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
+    Reply AskRepairable(QuestionKind kind, const std::string& strText,
+                        const std::string& strCaption, unsigned nStyle,
+                        const std::string& strPath = {});
     // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
     bool AskOverwrite(const std::string& strPath);
     // An error that the engine cannot go on from, naming the path and the system's text; the
     // progress window is closed.
     void ReportFileError(const FileError& error);
-    // A message box of caption "ｴﾗｰ" with OK and the stop icon.
-    void ShowError(const std::string& strText);
+    // A message box of caption "ｴﾗｰ" with OK and the stop icon; strPath names the file it is
+    // about, where there is one.
+    void ShowError(const std::string& strText, const std::string& strPath = {});
+    // A notice of caption "情報" with OK and the information icon.
+    void ShowInformation(const std::string& strText);
 
     // Runs an engine's body and reports what leaves it: a failed flush or another file error as
     // that file's error, a shortage of memory as such.

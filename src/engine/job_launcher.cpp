@@ -12,8 +12,7 @@ namespace vrn {
 
 void CEngineHost::OnStart() {
     m_result = {};
-    UpdateData(true);
-    const bool bSplit = m_nOperation == 0;
+    const bool bSplit = m_operation == Operation::Split;
     if (m_strFile.empty()) {
         ShowError(std::string(bSplit ? "分割するファイル" : "結合する第１ファイル") +
                   "を入力してください。");
@@ -23,9 +22,9 @@ void CEngineHost::OnStart() {
         ShowError(std::string(bSplit ? "分割先" : "結合先") + "を入力してください。");
         return;
     }
-    if (m_nOperation == 0) {
+    if (m_operation == Operation::Split) {
         SplitFile();
-    } else if (m_nOperation == 1) {
+    } else if (m_operation == Operation::Merge) {
         StartMerge();
     } else {
         ShowError("動作の項目値が異常です。");

@@ -155,7 +155,9 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
 
     if (const char* pszFailure = WriteBatchFile(choice->m_strPathName, *text)) {
         ShowError(pszFailure);
+        return;
     }
+    NoteWritten(choice->m_strPathName);
 }
 
 }  // namespace vrn

@@ -88,8 +88,8 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         PieceHeader found = header;
         if (!found.ReadFrom(piece, header.m_nPiece)) {
             piece.Close();
-            if (AskRepairable(kTextPieceHeaderFailed, kCaptionError, MB_OKCANCEL | MB_ICONHAND) ==
-                Reply::Stop) {
+            if (AskRepairable(QuestionKind::RetryAfterError, kTextPieceHeaderFailed, kCaptionError,
+                              MB_OKCANCEL | MB_ICONHAND, strPiece) == Reply::Stop) {
                 return;
             }
             continue;

@@ -69,6 +69,7 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
         host.ShowError("結合先のファイルがオープンできません。");
         return false;
     }
+    host.NoteWritten(strTarget);
     return true;
 }
 
@@ -78,8 +79,9 @@ MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& s
     host.m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
     FileStatus status;
     if (!GetStatus(strPiece, status)) {
-        const CEngineHost::Reply reply = host.AskRepairable(
-            MediumQuestionText(strPiece), kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION);
+        const CEngineHost::Reply reply =
+            host.AskRepairable(QuestionKind::NextMedium, MediumQuestionText(strPiece), kCaptionInfo,
+                               MB_OKCANCEL | MB_ICONINFORMATION, strPiece);
         return reply == CEngineHost::Reply::Stop ? Lookup::Stop : Lookup::Repeat;
     }
     // A piece of 2 GiB or more belongs to no file below 2 GiB (the sizes a header describes):
@@ -138,7 +140,7 @@ void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string&
     }
     host.m_progressDlg.DestroyWindow();
     host.m_result.m_outcome = JobOutcome::Completed;
-    host.MessageBox("ファイルの結合が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
+    host.ShowInformation("ファイルの結合が終了しました。");
 }
 
 }  // namespace vrn

@@ -201,7 +201,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;
-    MessageBox("ファイルの分割が終了しました。", kCaptionInfo, MB_OK | MB_ICONINFORMATION);
+    ShowInformation("ファイルの分割が終了しました。");
 }
 
 bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
@@ -264,8 +264,8 @@ SplitSteps::Next SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job
     if (!job.bAuto || job.nRemaining >= job.header.m_size || job.bSameMedium) {
         return Next::Go;
     }
-    switch (host.AskRepairable("分割先の媒体を交換して下さい。", kCaptionInfo,
-                               MB_OKCANCEL | MB_ICONINFORMATION)) {
+    switch (host.AskRepairable(QuestionKind::NextMedium, "分割先の媒体を交換して下さい。",
+                               kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, host.m_strFolder)) {
         case CEngineHost::Reply::Stop:
             return Next::Stop;
         case CEngineHost::Reply::Repeat:
@@ -317,19 +317,22 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
         const std::string strText = FolderIsMissing(host.m_strFolder)
                                         ? MissingFolderText("分割先", host.m_strFolder)
                                         : kTextTooLittleSpace;
-        return host.AskRepairable(strText, kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) ==
-                       CEngineHost::Reply::Stop
+        return host.AskRepairable(QuestionKind::RetryAfterError, strText, kCaptionError,
+                                  MB_RETRYCANCEL | MB_ICONHAND,
+                                  host.m_strFolder) == CEngineHost::Reply::Stop
                    ? Next::Stop
                    : Next::Repeat;
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
-        return host.AskRepairable(
-                   "分割先のファイルがオープンできません。\n空き容量や媒体の有無を"
-                   "確認して下さい。",
-                   kCaptionError, MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop
+        return host.AskRepairable(QuestionKind::RetryAfterError,
+                                  "分割先のファイルがオープンできません。\n空き容量や媒体の有無を"
+                                  "確認して下さい。",
+                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
+                                  strPiece) == CEngineHost::Reply::Stop
                    ? Next::Stop
                    : Next::Repeat;
     }
+    host.NoteWritten(strPiece);
     return Next::Go;
 }
 
@@ -357,8 +360,9 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
         // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
         piece.Abort();
         RemoveFile(strPiece);
-        return host.AskRepairable(kTextTooLittleSpace, kCaptionError,
-                                  MB_RETRYCANCEL | MB_ICONHAND) == CEngineHost::Reply::Stop
+        return host.AskRepairable(QuestionKind::RetryAfterError, kTextTooLittleSpace, kCaptionError,
+                                  MB_RETRYCANCEL | MB_ICONHAND,
+                                  strPiece) == CEngineHost::Reply::Stop
                    ? Next::Stop
                    : Next::Repeat;
     }

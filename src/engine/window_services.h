@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/message_box_codes.h"
+#include "engine/question.h"
 
 namespace vrn {
 
@@ -41,14 +41,16 @@ struct SaveFileChoice {
     std::string m_strFileName;  // its name and extension
 };
 
-// The window services the engines need of the main window: message boxes owned by it and the
-// save chooser (the progress window is handed to the engine host beside it). Implemented by the
-// desktop's main dialog, by the terminal front end and by the tests' scripted host.
+// The window services the engines need of the main window: its questions (message boxes owned
+// by it) and the save chooser (the progress window is handed to the engine host beside it).
+// Implemented by the desktop's main dialog, by the terminal front end and by the tests' scripted
+// host.
 class WindowServices {
   public:
     virtual ~WindowServices() = default;
-    virtual int MessageBox(const std::string& strText, const std::string& strCaption,
-                           unsigned nStyle) = 0;
+    // Shows the question and returns the button pressed (IDOK, IDYES, ...). A host decides what
+    // to do by the question's kind; its text and caption are only shown.
+    virtual int Ask(const Question& question) = 0;
     // nullopt when the user cancels. The chooser has already asked before replacing a file.
     virtual std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) = 0;
 };

@@ -55,12 +55,15 @@ std::vector<std::pair<std::string, std::string>> BrowseFileFilters(bool bMerge) 
 
 CMainDlg::CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent)
     : QDialog(pParent),
-      CEngineHost(*this, m_progressDlg, options),
       m_folderHistory("Directory History", profile),
       m_fileHistory("File History", profile),
       m_progressDlg(this),
       m_strDestLabel(kSplitDestLabel),
-      m_strFileLabel(kSplitFileLabel) {
+      m_strFileLabel(kSplitFileLabel),
+      m_options(options),
+      m_jobRunner(
+          m_progressDlg, [this](const Question& question) { return Ask(question); },
+          [this](const SaveFileRequest& request) { return ChooseSaveFile(request); }) {
     BuildDialog(*this, MainTemplate());
     setWindowIcon(AppIcon());
     m_pOperationGroup = FindRadioGroup(this, IDC_MAIN_SPLIT);
@@ -254,9 +257,18 @@ void CMainDlg::OnStart() {
     m_bJobRunning = true;
     // No exception may cross Qt's event handling; whatever an engine did not report itself
     // is reported here, and the window is given back to the user.
+    UpdateData(true);
+    JobRequest request;
+    request.m_operation = m_nOperation == 0   ? Operation::Split
+                          : m_nOperation == 1 ? Operation::Merge
+                                              : Operation::None;
+    request.m_nSize = m_nSize;
+    request.m_strFile = m_strFile;
+    request.m_strFolder = m_strFolder;
+    request.m_options = m_options;
     std::string strFailure;
     try {
-        CEngineHost::OnStart();
+        m_jobRunner.Run(request);
     } catch (const std::bad_alloc&) {
         strFailure = kTextNoMemory;
     } catch (const FileError& error) {
@@ -269,7 +281,7 @@ void CMainDlg::OnStart() {
     m_progressDlg.DestroyWindow();
     m_bJobRunning = false;
     if (!strFailure.empty()) {
-        MessageBox(strFailure, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowMessageBox(this, strFailure, kCaptionError, MB_OK | MB_ICONHAND);
     }
 }
 
@@ -297,9 +309,8 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* pEvent) {
     }
 }
 
-int CMainDlg::MessageBox(const std::string& strText, const std::string& strCaption,
-                         unsigned nStyle) {
-    return ShowMessageBox(this, strText, strCaption, nStyle);
+int CMainDlg::Ask(const Question& question) {
+    return ShowMessageBox(this, question.m_strText, question.m_strCaption, question.m_nStyle);
 }
 
 std::optional<SaveFileChoice> CMainDlg::ChooseSaveFile(const SaveFileRequest& request) {

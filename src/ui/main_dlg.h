@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/app_options.h"
-#include "engine/engine_host.h"
-#include "engine/window_services.h"
+#include "engine/job.h"
 #include "ui/history_combo_box.h"
+#include "ui/job_runner.h"
 #include "ui/progress_dlg.h"
 
 class QButtonGroup;
@@ -25,9 +25,9 @@ namespace vrn::ui {
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
 
 // The program's main window: operation, piece size, source and destination with their
-// histories, browse buttons, Settings and Start. The engines run on it (CEngineHost) and show
-// their messages and the batch file's save chooser through it (WindowServices).
-class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
+// histories, browse buttons, Settings and Start. Its job runner runs the job its members
+// describe and shows the job's questions and the batch file's save chooser on it.
+class CMainDlg : public QDialog {
   public:
     // The options belong to the application for the whole run; the profile holds the histories.
     CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent = nullptr);
@@ -36,13 +36,12 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     // Runs the dialog; it ends only by Esc or the close box (IDCANCEL).
     int DoModal();
 
-    // WindowServices: message boxes owned by this window, and the batch file's save chooser.
-    int MessageBox(const std::string& strText, const std::string& strCaption,
-                   unsigned nStyle) override;
-    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
+    // A job's question in a message box owned by this window, and the batch file's save chooser.
+    int Ask(const Question& question);
+    std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request);
 
     // TRUE: controls to members; FALSE: members to controls.
-    void UpdateData(bool bSaveAndValidate) override;
+    void UpdateData(bool bSaveAndValidate);
 
     void OnSplit();
     void OnMerge();
@@ -61,6 +60,12 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     // Esc and the close box; refused while a job runs.
     void reject() override;
 
+    // The job members.
+    int m_nOperation = 0;     // 0 split, 1 merge, -1 none
+    int m_nSize = 0;          // size list index 0-5 (5: the options' own size), -1 none
+    std::string m_strFile;    // file to split, first piece or merge batch file
+    std::string m_strFolder;  // destination folder as typed
+
     CHistoryComboBox m_folderHistory;
     CHistoryComboBox m_fileHistory;
     CProgressDlg m_progressDlg;
@@ -77,6 +82,8 @@ class CMainDlg : public QDialog, public WindowServices, public CEngineHost {
     void SetModeControlsEnabled(bool bEnabled);
     void ExchangeComboText(QComboBox& combo, const std::string& strText);
 
+    AppOptions& m_options;
+    CJobRunner m_jobRunner;
     bool m_bInitialized = false;
     bool m_bJobRunning = false;
     QButtonGroup* m_pOperationGroup = nullptr;

@@ -107,11 +107,13 @@ void CProgressDlg::SetStatusText(const std::string& strText) {
 
 bool CProgressDlg::TakeCancelRequest() {
     PumpMessages();
-    return std::exchange(m_bCancel, false);
+    return TakeCancelFlag();
 }
 
 void CProgressDlg::PumpMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (m_bPumping) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 bool CProgressDlg::DestroyWindow() {

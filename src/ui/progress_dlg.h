@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <atomic>
 #include <string>
 
 #include "engine/window_services.h"
@@ -34,6 +35,12 @@ class CProgressDlg : public QDialog, public ProgressWindow {
 
     // Lets every waiting window event through, then returns.
     void PumpMessages();
+    // Whether the operations above let waiting events through first: they do while a job runs
+    // on the window's thread, and need not while the window's own loop runs beside the job.
+    void SetPumping(bool bPumping) { m_bPumping = bPumping; }
+    // Answers whether Cancel was pressed and clears the request, on any thread and without
+    // letting events through.
+    bool TakeCancelFlag() { return m_bCancel.exchange(false); }
 
   protected:
     void accept() override;  // no control sends OK: nothing happens
@@ -53,7 +60,8 @@ class CProgressDlg : public QDialog, public ProgressWindow {
     int m_nLower = 0;
     int m_nUpper = 100;
     int m_nStep = 10;
-    bool m_bCancel = false;
+    std::atomic<bool> m_bCancel = false;
+    bool m_bPumping = true;
     bool m_bOwnerDisabled = false;
     bool m_bOpen = false;
     QPointer<QWidget> m_pOwner;       // as given

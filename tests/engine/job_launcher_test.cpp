@@ -32,11 +32,11 @@ using test::ScriptedHost;
 using test::TempDir;
 using test::WriteFileBytes;
 
-// A main window whose controls hold the job: UpdateData(true) copies them into the members.
-class ControlsHost : public CEngineHost {
+// A main window whose controls hold the job: Start copies them into the job members
+// (UpdateData(true)) and runs the job they make.
+class ControlsHost {
   public:
-    ControlsHost(ScriptedHost& host, AppOptions& options)
-        : CEngineHost(host, host.m_progress, options) {}
+    ControlsHost(ScriptedHost& host, AppOptions& options) : m_driver(host, options) {}
 
     int m_nControlOperation = 0;
     int m_nControlSize = 1;
@@ -44,15 +44,23 @@ class ControlsHost : public CEngineHost {
     std::string m_strControlFolder;
     int m_nUpdates = 0;
 
-  protected:
-    void UpdateData(bool bSaveAndValidate) override {
+    void OnStart() {
+        UpdateData(true);
+        m_driver.OnStart();
+    }
+    const JobResult& Result() const { return m_driver.Result(); }
+
+  private:
+    void UpdateData(bool bSaveAndValidate) {
         ASSERT_TRUE(bSaveAndValidate);
         ++m_nUpdates;
-        m_nOperation = m_nControlOperation;
-        m_nSize = m_nControlSize;
-        m_strFile = m_strControlFile;
-        m_strFolder = m_strControlFolder;
+        m_driver.m_nOperation = m_nControlOperation;
+        m_driver.m_nSize = m_nControlSize;
+        m_driver.m_strFile = m_strControlFile;
+        m_driver.m_strFolder = m_strControlFolder;
     }
+
+    test::EngineDriver m_driver;
 };
 
 struct Window {

@@ -380,7 +380,7 @@ class MergeBatchWriter : public ::testing::Test {
     std::string m_startDir;  // where the writer must leave the process
     RecordingHost m_host;
     AppOptions m_options;
-    CEngineHost m_engine{m_host, m_host.m_progress, m_options};
+    test::EngineDriver m_engine{m_host, m_options};
 };
 
 TEST_F(MergeBatchWriter, WritesTheFileInTheChosenPathAndAsksAsTheDialogDoes) {

@@ -28,7 +28,7 @@
 #include <stdexcept>
 
 #include "engine/engine_messages.h"
-#include "engine/stop_answer.h"
+#include "engine/question.h"
 #include "gui_test_support.h"
 #include "platform/profile.h"
 #include "res/dialog_templates.h"
@@ -91,7 +91,13 @@ class BoxScript {
                 state->m_boxes.push_back(box);
                 if (state->m_answers.empty()) {
                     ADD_FAILURE() << "unexpected message box: " << strText;
-                    return StopAnswer(strText, nStyle);
+                    // The box alone does not carry its kind; the stop question is told by its
+                    // text here, in the test.
+                    const bool bYesNo = (nStyle & MB_TYPEMASK) == MB_YESNO;
+                    const QuestionKind kind = strText == kTextAbortQuestion ? QuestionKind::Stop
+                                              : bYesNo ? QuestionKind::Overwrite
+                                                       : QuestionKind::Information;
+                    return StopAnswer({kind, strText, strCaption, nStyle, {}});
                 }
                 Answer answer = std::move(state->m_answers.front());
                 state->m_answers.pop_front();

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/stop_answer.h"
-
 namespace vrn::test {
 
 bool ScriptedProgress::OpenProgress() {
@@ -48,13 +46,14 @@ bool ScriptedProgress::DestroyWindow() {
     return bWasOpen;
 }
 
-int ScriptedHost::MessageBox(const std::string& strText, const std::string& strCaption,
-                             unsigned nStyle) {
-    RecordedBox box{strText, strCaption, nStyle, 0};
+int ScriptedHost::Ask(const Question& question) {
+    RecordedBox box{question.m_strText, question.m_strCaption, question.m_nStyle, 0,
+                    question.m_kind,    question.m_strPath};
     m_progressOpenAtBox.push_back(m_progress.IsOpen());
     if (m_answers.empty()) {
-        ADD_FAILURE() << "unexpected message box: " << strCaption << ": " << strText;
-        box.m_nAnswer = StopAnswer(strText, nStyle);
+        ADD_FAILURE() << "unexpected message box: " << question.m_strCaption << ": "
+                      << question.m_strText;
+        box.m_nAnswer = StopAnswer(question);
         if (m_boxes.size() > 1000) {
             throw std::runtime_error("message box loop");
         }
@@ -85,6 +84,25 @@ std::vector<std::string> ScriptedHost::Texts() const {
         texts.push_back(box.m_strText);
     }
     return texts;
+}
+
+JobRequest EngineDriver::Request() const {
+    JobRequest request;
+    request.m_operation = m_nOperation == 0   ? Operation::Split
+                          : m_nOperation == 1 ? Operation::Merge
+                                              : Operation::None;
+    request.m_nSize = m_nSize;
+    request.m_strFile = m_strFile;
+    request.m_strFolder = m_strFolder;
+    request.m_options = m_options;
+    return request;
+}
+
+CEngineHost& EngineDriver::Fresh() {
+    m_job.reset();
+    m_job.emplace(m_services, Request());
+    m_job->SetCopyMethod(m_copyMethod);
+    return *m_job;
 }
 
 std::vector<std::string> ScriptedJob::Texts() const {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
 #include "engine/engine_host.h"
-#include "engine/window_services.h"
+#include "engine/job.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
 
 namespace vrn::test {
 
@@ -17,6 +21,8 @@ struct RecordedBox {
     std::string m_strCaption;
     unsigned m_nStyle = 0;
     int m_nAnswer = 0;
+    QuestionKind m_kind = QuestionKind::Information;
+    std::string m_strPath;
 };
 
 // A progress window that records what the engines show and presses Cancel when told to.
@@ -51,10 +57,10 @@ class ScriptedProgress : public ProgressWindow {
 // Window services for tests: records every message box and answers it from a queue. A box that
 // finds the queue empty is a test failure; it is then answered with the answer that stops the
 // job, so a faulty engine can never loop.
-class ScriptedHost : public WindowServices {
+class ScriptedHost : public JobServices {
   public:
-    int MessageBox(const std::string& strText, const std::string& strCaption,
-                   unsigned nStyle) override;
+    ProgressWindow& Progress() override { return m_progress; }
+    int Ask(const Question& question) override;
     std::optional<SaveFileChoice> ChooseSaveFile(const SaveFileRequest& request) override;
 
     // Queue an answer; the action, when given, runs before the answer is returned (to change
@@ -75,11 +81,58 @@ class ScriptedHost : public WindowServices {
     std::deque<std::pair<int, std::function<void()>>> m_answers;
 };
 
-// An engine host with the scripted window services and its own options.
+// Drives the engines as a main window does: its fields (the job members of a window) and the
+// options make the request of every job it starts. An engine's operations called on their own
+// (CopyChunks, ConfirmAbort, WriteMergeBatch) run on one job made from the fields as they are
+// at the first such call; starting an engine makes a new job.
+class EngineDriver {
+  public:
+    EngineDriver(JobServices& services, const AppOptions& options)
+        : m_services(services), m_options(options) {}
+
+    int m_nOperation = 0;  // 0 split, 1 merge, anything else no operation
+    int m_nSize = 0;
+    std::string m_strFile;
+    std::string m_strFolder;
+
+    void OnStart() { Fresh().OnStart(); }
+    void SplitFile() { Fresh().SplitFile(); }
+    void MergeFromHeader() { Fresh().MergeFromHeader(); }
+    void MergeFromBatch(std::span<const PieceHeader> headers) { Fresh().MergeFromBatch(headers); }
+
+    std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale) {
+        return Current().CopyChunks(source, target, nCount, dScale);
+    }
+    bool ConfirmAbort() { return Current().ConfirmAbort(); }
+    void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames) {
+        Current().WriteMergeBatch(header, pieceNames);
+    }
+    void SetCopyMethod(CopyMethod method) {
+        m_copyMethod = method;
+        if (m_job) {
+            m_job->SetCopyMethod(method);
+        }
+    }
+    const JobResult& Result() const { return m_job ? m_job->Result() : m_noResult; }
+    // The request the fields make now.
+    JobRequest Request() const;
+
+  private:
+    CEngineHost& Fresh();
+    CEngineHost& Current() { return m_job ? *m_job : Fresh(); }
+
+    JobServices& m_services;
+    const AppOptions& m_options;
+    CopyMethod m_copyMethod = CopyMethod::Kernel;
+    std::optional<CEngineHost> m_job;
+    JobResult m_noResult;
+};
+
+// An engine driver with the scripted window services and its own options.
 struct ScriptedJob {
     ScriptedHost host;
     AppOptions options;
-    CEngineHost engine{host, host.m_progress, options};
+    EngineDriver engine{host, options};
 
     // The texts of the boxes shown, in order.
     std::vector<std::string> Texts() const;
