@@ -28,9 +28,11 @@ struct ChecksumSteps {
     // stops there.
     static bool HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
                                  Sha256& wholeDigest, std::vector<ChecksumLine>& lines);
-    // After a split's last piece: writes the list to the destination folder. FALSE when the
-    // user stopped there.
+    // After a split's last piece: writes the list to the destination folder, never over the
+    // file being split or one of its pieces (names in the folder). FALSE when the split stops
+    // there.
     static bool WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                  const std::vector<std::string>& pieceNames,
                                   const std::vector<ChecksumLine>& lines);
     // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
     // Found to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt

@@ -189,29 +189,16 @@ TEST_F(SplitOutputsTest, ListAndBatchFileNeverReplaceTheSplitsOwnFiles) {
         bool bListWritten;
     };
     const std::vector<Case> cases = {
-        {"list linked to piece 1",
-         [this](SplitRun&) { Link("setup001.VRN", List()); },
-         [this] {
-             return std::vector<std::string>{ListIsAPieceText(List())};
-         },
-         false},
-        {"list linked to piece 2",
-         [this](SplitRun&) { Link("setup002.VRN", List()); },
-         [this] {
-             return std::vector<std::string>{ListIsAPieceText(List())};
-         },
-         false},
-        {"list linked to the source",
-         [this](SplitRun&) { Link("../setup.exe", List()); },
-         [this] {
-             return std::vector<std::string>{ListIsTheSourceText(List())};
-         },
-         false},
+        {"list linked to piece 1", [this](SplitRun&) { Link("setup001.VRN", List()); },
+         [this] { return std::vector<std::string>{ListIsAPieceText(List())}; }, false},
+        {"list linked to piece 2", [this](SplitRun&) { Link("setup002.VRN", List()); },
+         [this] { return std::vector<std::string>{ListIsAPieceText(List())}; }, false},
+        {"list linked to the source", [this](SplitRun&) { Link("../setup.exe", List()); },
+         [this] { return std::vector<std::string>{ListIsTheSourceText(List())}; }, false},
         {"batch file linked to the list",
          [this](SplitRun&) { Link("setup.exe.sha256", Out("Merge.bat")); },
          [this] {
-             return std::vector<std::string>{BatchIsOfTheSplitText(Out("Merge.bat")),
-                                             kSplitDone};
+             return std::vector<std::string>{BatchIsOfTheSplitText(Out("Merge.bat")), kSplitDone};
          },
          true},
         {"batch file named as the list",
@@ -375,22 +362,20 @@ TEST_F(SplitOutputsTest, PieceAnotherJobHoldsIsNotRemoved) {
     File other;
     SplitRun run(Source(), dir / "out", false);
     // The other job takes the piece while the question waits.
-    run.host.Answer(IDYES, [&] {
-        ASSERT_TRUE(other.Open(Piece(2), File::modeWrite | File::shareExclusive));
-    });
+    run.host.Answer(
+        IDYES, [&] { ASSERT_TRUE(other.Open(Piece(2), File::modeWrite | File::shareExclusive)); });
     bool bStillThere = false;
     run.host.Answer(IDRETRY, [&] {
-        bStillThere = IdentityOf(Piece(2)) == heldId &&
-                      ReadFileBytes(Piece(2)) == "other job's piece";
+        bStillThere =
+            IdentityOf(Piece(2)) == heldId && ReadFileBytes(Piece(2)) == "other job's piece";
         other.Close();
     });
     run.host.Answer(IDYES);
     run.host.Answer(IDOK);
     run.Run();
     EXPECT_TRUE(bStillThere);
-    EXPECT_EQ(run.Texts(),
-              (std::vector<std::string>{OverwriteQuestion(Piece(2)), kPieceOpenFailed,
-                                        OverwriteQuestion(Piece(2)), kSplitDone}));
+    EXPECT_EQ(run.Texts(), (std::vector<std::string>{OverwriteQuestion(Piece(2)), kPieceOpenFailed,
+                                                     OverwriteQuestion(Piece(2)), kSplitDone}));
     ASSERT_EQ(run.host.m_boxes.size(), 4u);
     EXPECT_EQ(run.host.m_boxes[1].m_nStyle, kRetry);
     ExpectPiecesIntact();
