@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/checksum_steps.h"
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/split_files.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
@@ -79,26 +81,47 @@ bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPi
 }
 
 bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                      const std::vector<std::string>& pieceNames,
                                       const std::vector<ChecksumLine>& lines) {
     const std::string strList = JoinPath(host.m_strFolder, ChecksumListName(strSourceName));
     const std::string text = FormatChecksumList(lines);
-    for (;;) {
+    const std::vector<FileIdentity> pieces = PieceIdentities(host.m_strFolder, pieceNames);
+    // Why the list cannot go under its name as it is now, or empty.
+    const auto refusal = [&]() -> std::string {
         if (IsDanglingLink(strList)) {
-            host.ShowError(DanglingLinkText(strList));
+            return DanglingLinkText(strList);
+        }
+        const std::optional<FileIdentity> id = IdentityOf(strList);
+        if (!id) {
+            return {};
+        }
+        if (id == IdentityOf(host.m_strFile)) {
+            return "チェックサムファイル\n" + strList +
+                   "\nは分割するファイル自身です。\n分割先を変更して下さい。";
+        }
+        if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
+            return "ファイル\n" + strList +
+                   "\nは分割先のファイルのため、チェックサムファイルで上書きできません。";
+        }
+        return {};
+    };
+    for (;;) {
+        if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+            host.ShowError(strRefusal);
             return false;
         }
         FileStatus existing;
         if (GetStatus(strList, existing)) {
-            if (IdentityOf(strList) == IdentityOf(host.m_strFile)) {
-                host.ShowError("チェックサムファイル\n" + strList +
-                               "\nは分割するファイル自身です。\n分割先を変更して下さい。");
-                return false;
-            }
             if (!host.AskOverwrite(strList)) {
                 if (host.ConfirmAbort()) {
                     return false;
                 }
                 continue;
+            }
+            // The answer may have come much later: what has the name now is looked at again.
+            if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+                host.ShowError(strRefusal);
+                return false;
             }
         }
         try {

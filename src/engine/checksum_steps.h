@@ -28,9 +28,11 @@ struct ChecksumSteps {
     // stops there.
     static bool HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
                                  Sha256& wholeDigest, std::vector<ChecksumLine>& lines);
-    // After a split's last piece: writes the list to the destination folder. FALSE when the
-    // user stopped there.
+    // After a split's last piece: writes the list to the destination folder, never over the
+    // file being split or one of its pieces (names in the folder). FALSE when the split stops
+    // there.
     static bool WriteChecksumList(CEngineHost& host, const std::string& strSourceName,
+                                  const std::vector<std::string>& pieceNames,
                                   const std::vector<ChecksumLine>& lines);
     // In a merge: reads the list when it is there and not read yet. FALSE, after the error was
     // shown, when it is there but cannot be read or is no list of these pieces.

@@ -6,7 +6,9 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/split_files.h"
 #include "merge/merge_batch_text.h"
+#include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/current_dir.h"
@@ -49,15 +51,14 @@ std::string RefusalText(const std::string& strWhat, const std::string& strName,
     return strWhat + "\n" + strName + pszWhy + "バッチファイルを作成できません。";
 }
 
-// The file that was split and the pieces just written, which the batch file never replaces.
+// The file that was split, the pieces just written and their checksum list (strList, empty when
+// none was written), which the batch file never replaces.
 std::vector<FileIdentity> FilesOfTheSplit(const std::string& strFile, const std::string& strFolder,
-                                          const std::vector<std::string>& pieceNames) {
-    std::vector<FileIdentity> keep;
-    if (const auto id = IdentityOf(strFile)) {
-        keep.push_back(*id);
-    }
-    for (const std::string& strPiece : pieceNames) {
-        if (const auto id = IdentityOf(JoinPath(strFolder, strPiece))) {
+                                          const std::vector<std::string>& pieceNames,
+                                          const std::string& strList) {
+    std::vector<FileIdentity> keep = PieceIdentities(strFolder, pieceNames);
+    for (const std::string& strPath : {strFile, strList}) {
+        if (const auto id = strPath.empty() ? std::nullopt : IdentityOf(strPath)) {
             keep.push_back(*id);
         }
     }
@@ -99,10 +100,14 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
         }
     }
 
-    // The chooser asks before it replaces a file, but the file that was split and the pieces just
-    // written are never given up for the batch file. Found before the current directory changes,
-    // while relative paths still mean what the user typed.
-    const std::vector<FileIdentity> keep = FilesOfTheSplit(m_strFile, m_strFolder, pieceNames);
+    // The chooser asks before it replaces a file, but the file that was split, the pieces just
+    // written and their list are never given up for the batch file. Found before the current
+    // directory changes, while relative paths still mean what the user typed.
+    const std::string strList = m_options.m_bChecksum != 0
+                                    ? JoinPath(m_strFolder, ChecksumListName(header.m_strName))
+                                    : std::string();
+    const std::vector<FileIdentity> keep =
+        FilesOfTheSplit(m_strFile, m_strFolder, pieceNames, strList);
 
     CurrentDirScope folderScope(m_strFolder);
     SaveFileRequest request;

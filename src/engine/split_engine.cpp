@@ -98,11 +98,14 @@ std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fa
 constexpr const char* kTextTooLittleSpace =
     "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
 
+constexpr const char* kTextPieceOpenFailed =
+    "分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。";
+
 }  // namespace
 
 bool CEngineHost::OpenPieceFile(File& piece, const std::string& strPiece) {
     constexpr unsigned kMode =
-        File::modeCreate | File::modeWrite | File::shareExclusive | File::typeBinary;
+        File::modeCreateNew | File::modeWrite | File::shareExclusive | File::typeBinary;
     if (piece.Open(strPiece, kMode)) {
         return true;
     }
@@ -190,7 +193,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     FlushPending();
     if (bChecksum) {
         checksumLines.push_back({DigestHex(wholeDigest.Digest()), job.header.m_strName});
-        if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, checksumLines)) {
+        if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, job.pieceNames,
+                                              checksumLines)) {
             m_progressDlg.DestroyWindow();
             return;
         }
@@ -278,25 +282,45 @@ SplitSteps::Next SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job
 
 SplitSteps::Next SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
                                             const std::string& strPiece) {
-    if (IsDanglingLink(strPiece)) {
-        host.ShowError(DanglingLinkText(strPiece));
+    // Why the piece cannot go under its name as it is now, or empty.
+    const auto refusal = [&]() -> std::string {
+        if (IsDanglingLink(strPiece)) {
+            return DanglingLinkText(strPiece);
+        }
+        // Removing an open file succeeds here, so the source must be recognised first.
+        if (IdentityOf(strPiece) == job.sourceId) {
+            return "分割先のファイル\n" + strPiece +
+                   "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して下さい。";
+        }
+        return {};
+    };
+    if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+        host.ShowError(strRefusal);
         return Next::Stop;
     }
     FileStatus existing;
     if (!GetStatus(strPiece, existing)) {
         return Next::Go;
     }
-    // Removing an open file succeeds here, so the source must be recognised first.
-    if (IdentityOf(strPiece) == job.sourceId) {
-        host.ShowError("分割先のファイル\n" + strPiece +
-                       "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して"
-                       "下さい。");
-        return Next::Stop;
-    }
     if (!host.AskOverwrite(strPiece)) {
         return host.ConfirmAbort() ? Next::Stop : Next::Repeat;
     }
-    RemoveFile(strPiece);
+    // The answer may have come much later: what has the name now is looked at again.
+    if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+        host.ShowError(strRefusal);
+        return Next::Stop;
+    }
+    // Another job (another split into this folder) may be writing it: it is not ours to take.
+    if (IsLockedElsewhere(strPiece)) {
+        return host.AskRepairable(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
+                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
+                                  strPiece) == CEngineHost::Reply::Stop
+                   ? Next::Stop
+                   : Next::Repeat;
+    }
+    if (!NothingAt(strPiece)) {
+        RemoveFile(strPiece);
+    }
     return Next::Go;
 }
 
@@ -324,9 +348,7 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
                    : Next::Repeat;
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
-        return host.AskRepairable(QuestionKind::RetryAfterError,
-                                  "分割先のファイルがオープンできません。\n空き容量や媒体の有無を"
-                                  "確認して下さい。",
+        return host.AskRepairable(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
                                   kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
                                   strPiece) == CEngineHost::Reply::Stop
                    ? Next::Stop

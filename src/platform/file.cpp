@@ -78,19 +78,26 @@ bool File::Open(const std::string& strPath, unsigned nFlags) {
     const bool bRead = (nFlags & modeWrite) == 0;
     int nOpen = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     nOpen |= (nFlags & modeReadWrite) ? O_RDWR : (nFlags & modeWrite) ? O_WRONLY : O_RDONLY;
-    const int fd =
-        (nFlags & modeCreate) ? OpenOrCreate(strPath, nOpen) : ::open(strPath.c_str(), nOpen);
+    // O_EXCL never follows a link, not even one planted after the name was cleared.
+    const bool bNew = (nFlags & modeCreateNew) != 0;
+    const int fd = bNew                    ? ::open(strPath.c_str(), nOpen | O_CREAT | O_EXCL, 0666)
+                   : (nFlags & modeCreate) ? OpenOrCreate(strPath, nOpen)
+                                           : ::open(strPath.c_str(), nOpen);
     if (fd < 0) {
         m_nLastError = errno;
         return false;
     }
+    struct stat st {};
     auto fail = [&](int nErr) {
         ::close(fd);
+        // A file this call created and cannot give out goes again.
+        if (bNew && st.st_ino != 0) {
+            RemoveIfSameFile(strPath, FileIdentity{st.st_dev, st.st_ino});
+        }
         m_nLastError = nErr;
         return false;
     };
 
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return fail(errno);
     }
@@ -246,6 +253,25 @@ void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) 
     }
 }
 
+bool IsLockedElsewhere(const std::string& strPath) {
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    File probe;
+    if (!probe.Open(strPath, File::modeRead | File::shareDenyNone) ||
+        probe.Identity() != FileIdentity{st.st_dev, st.st_ino}) {
+        return false;
+    }
+    // A write lock of our own would conflict with any lock another open file holds.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(probe.Descriptor(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 bool FolderIsMissing(const std::string& strFolder) {
     struct stat st {};
     if (::stat(strFolder.empty() ? "." : strFolder.c_str(), &st) != 0) {
@@ -255,14 +281,18 @@ bool FolderIsMissing(const std::string& strFolder) {
 }
 
 bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode) {
-    const bool bCreated = NothingAt(strPath);
+    const bool bReplacing = !NothingAt(strPath);
+    if (bReplacing &&
+        (IsLockedElsewhere(strPath) || (::unlink(strPath.c_str()) != 0 && errno != ENOENT))) {
+        return false;
+    }
     File file;
-    if (!file.Open(strPath, File::modeCreate | File::modeWrite | File::shareExclusive | nMode)) {
+    if (!file.Open(strPath, File::modeCreateNew | File::modeWrite | File::shareExclusive | nMode)) {
         return false;
     }
     std::optional<FileIdentity> created;
     try {
-        if (bCreated) {
+        if (!bReplacing) {
             created = file.Identity();
         }
         file.Write(text.data(), text.size());

@@ -32,7 +32,9 @@ class File {
         shareDenyWrite = 0x0020,
         shareDenyNone = 0x0040,
         modeCreate = 0x1000,  // create, or truncate an existing file; never through a dangling link
-        typeText = 0x4000,    // accepted for symmetry; bytes are never translated
+        modeCreateNew = 0x2000,  // create a new file; fails (EEXIST) when anything, a link too,
+                                 // has the name
+        typeText = 0x4000,       // accepted for symmetry; bytes are never translated
         typeBinary = 0x8000,
     };
 
@@ -87,14 +89,20 @@ bool NothingAt(const std::string& strPath);
 // reported.
 void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) noexcept;
 
+// TRUE when another open file holds the file under the name (not a link's target) under a lock:
+// another job writes or reads it. FALSE also when that cannot be told.
+bool IsLockedElsewhere(const std::string& strPath);
+
 // TRUE when no folder is found under the path: nothing is there, or something else than a
 // folder. The empty path is the current folder.
 bool FolderIsMissing(const std::string& strFolder);
 
-// Creates or replaces the file with the text (nMode: File::typeText or File::typeBinary) and puts
-// it on its device. FALSE when it cannot be opened. A failure while writing throws FileError; a
-// file this call created is then taken away again, one that was there before stays as far as it
-// got.
+// Puts a new file with the text (nMode: File::typeText or File::typeBinary) under the name and
+// puts it on its device. Whatever had the name is removed first (a link itself, never what it
+// points to), but not while another open file holds it under a lock. FALSE when the name cannot
+// be had or the new file cannot be created (also when something took the name in between). A
+// failure while writing throws FileError; the file is then taken away again when nothing had the
+// name before, else left as far as it got.
 bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode);
 
 }  // namespace vrn

@@ -450,8 +450,8 @@ TEST_F(MergeBatchWriter, NeverReplacesTheSplitFileOrAPiece) {
 }
 
 // The chooser asks only before it replaces a file that exists; a link under the chosen name that
-// points nowhere is refused, naming it, and a link to a file is written through as before.
-TEST_F(MergeBatchWriter, NeverWritesThroughADanglingLink) {
+// points nowhere is refused, naming it, and a link to a file is replaced, never written through.
+TEST_F(MergeBatchWriter, NeverWritesThroughALink) {
     const std::string strPlanted = m_dir / "planted.bat";
     const std::string strLink = m_folder + "/Merge.bat";
     ASSERT_EQ(::symlink(strPlanted.c_str(), strLink.c_str()), 0);
@@ -462,11 +462,15 @@ TEST_F(MergeBatchWriter, NeverWritesThroughADanglingLink) {
     EXPECT_FALSE(test::Exists(strPlanted));
     EXPECT_TRUE(std::filesystem::is_symlink(strLink));
 
+    // A link to an existing file, its replacement allowed by the chooser: the link is replaced
+    // by the batch file, and what it pointed to stays as it was.
     m_host.m_boxes.clear();
     test::WriteFileBytes(strPlanted, "old");
     Write();
     EXPECT_TRUE(m_host.m_boxes.empty());
-    EXPECT_EQ(test::ReadFileBytes(strPlanted), kSetupBatch);
+    EXPECT_EQ(test::ReadFileBytes(strPlanted), "old");
+    EXPECT_FALSE(std::filesystem::is_symlink(strLink));
+    EXPECT_EQ(test::ReadFileBytes(strLink), kSetupBatch);
 }
 
 TEST_F(MergeBatchWriter, CancelWritesNothingAndShowsNothing) {

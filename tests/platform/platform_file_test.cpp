@@ -83,6 +83,82 @@ TEST(PlatformFile, CreateNeverWritesThroughADanglingLink) {
     EXPECT_FALSE(IsDanglingLink(dir / "fresh"));
 }
 
+// Creating a new file never follows or replaces anything under the name: a file, a link to one
+// or a link that points nowhere all fail it with EEXIST and stay as they are.
+TEST(PlatformFile, CreateNewTakesOnlyAFreeName) {
+    TempDir dir;
+    const std::string path = dir / "new";
+    const std::string target = dir / "target";
+    WriteFileBytes(target, "target");
+    File file;
+    ASSERT_TRUE(file.Open(path, File::modeCreateNew | File::modeWrite | File::shareExclusive));
+    file.Write("made", 4);
+    file.Close();
+    EXPECT_EQ(ReadFileBytes(path), "made");
+
+    const std::string dangling = dir / "dangling";
+    const std::string linked = dir / "linked";
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), linked.c_str()), 0);
+    for (const std::string& strTaken : {path, dangling, linked}) {
+        SCOPED_TRACE(strTaken);
+        EXPECT_FALSE(file.Open(strTaken, File::modeCreateNew | File::modeWrite));
+        EXPECT_EQ(file.LastError(), EEXIST);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "made");
+    EXPECT_EQ(ReadFileBytes(target), "target");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// A lock of another open file, for writing or for reading, is seen from outside; a link is not
+// the file it points to, and a name without a file holds nothing.
+TEST(PlatformFile, LocksOfOtherOpenFilesAreSeen) {
+    TempDir dir;
+    const std::string path = dir / "held";
+    const std::string linked = dir / "linked";
+    WriteFileBytes(path, "held");
+    ASSERT_EQ(::symlink(path.c_str(), linked.c_str()), 0);
+    EXPECT_FALSE(IsLockedElsewhere(path));
+    EXPECT_FALSE(IsLockedElsewhere(dir / "absent"));
+    for (const unsigned nMode :
+         {File::modeWrite | File::shareExclusive, File::modeRead | File::shareDenyWrite}) {
+        SCOPED_TRACE(nMode);
+        File holder;
+        ASSERT_TRUE(holder.Open(path, nMode));
+        EXPECT_TRUE(IsLockedElsewhere(path));
+        EXPECT_FALSE(IsLockedElsewhere(linked));
+        holder.Close();
+        EXPECT_FALSE(IsLockedElsewhere(path));
+    }
+    File unlocked;
+    ASSERT_TRUE(unlocked.Open(path, File::modeRead | File::shareDenyNone));
+    EXPECT_FALSE(IsLockedElsewhere(path));
+}
+
+// A whole file replaces what has its name, a link itself and not what it points to, but never a
+// file another open file holds under a lock.
+TEST(PlatformFile, WholeFileReplacesTheNameNeverWhatALinkPointsTo) {
+    TempDir dir;
+    const std::string path = dir / "list";
+    const std::string target = dir / "target";
+    WriteFileBytes(target, "target");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(WriteWholeFile(path, "text", File::typeBinary));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadFileBytes(path), "text");
+    EXPECT_EQ(ReadFileBytes(target), "target");
+
+    File holder;
+    ASSERT_TRUE(holder.Open(path, File::modeRead | File::shareDenyWrite));
+    const auto heldId = IdentityOf(path);
+    EXPECT_FALSE(WriteWholeFile(path, "other", File::typeBinary));
+    EXPECT_EQ(IdentityOf(path), heldId);
+    EXPECT_EQ(ReadFileBytes(path), "text");
+    holder.Close();
+    EXPECT_TRUE(WriteWholeFile(path, "other", File::typeBinary));
+    EXPECT_EQ(ReadFileBytes(path), "other");
+}
+
 TEST(PlatformFile, ReadsCountAndWritesEverything) {
     TempDir dir;
     const std::string path = dir / "f";
