@@ -140,6 +140,25 @@ std::size_t File::Read(std::span<std::byte> buffer) {
     return nTotal;
 }
 
+std::size_t File::ReadAt(std::span<std::byte> buffer, std::int64_t nOffset) const {
+    std::size_t nTotal = 0;
+    while (nTotal < buffer.size()) {
+        const ssize_t n = ::pread(m_fd, buffer.data() + nTotal, buffer.size() - nTotal,
+                                  static_cast<off_t>(nOffset) + static_cast<off_t>(nTotal));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(errno, m_strPath);
+        }
+        if (n == 0) {
+            break;
+        }
+        nTotal += static_cast<std::size_t>(n);
+    }
+    return nTotal;
+}
+
 void File::Write(std::span<const std::byte> data) {
     Write(data.data(), data.size());
 }
@@ -160,6 +179,11 @@ void File::Write(const void* pData, std::size_t nCount) {
         p += n;
         nCount -= static_cast<std::size_t>(n);
     }
+}
+
+void File::AdviseSequential() const noexcept {
+    // A file system that ignores it copies just as well.
+    (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void File::Flush() {
@@ -188,6 +212,25 @@ std::int64_t File::GetLength() const {
         throw FileError(errno, m_strPath);
     }
     return st.st_size;
+}
+
+void File::SetLength(std::int64_t nLength) {
+    if (::ftruncate(m_fd, static_cast<off_t>(nLength)) != 0) {
+        throw FileError(errno, m_strPath);
+    }
+}
+
+File File::ReopenForReading() const {
+    File again;
+    // The descriptor's name in /proc leads to the open file itself; the identity check guards
+    // against a /proc that is not the kernel's.
+    if (!again.Open("/proc/self/fd/" + std::to_string(m_fd),
+                    modeRead | shareDenyNone | typeBinary) ||
+        again.Identity() != Identity()) {
+        throw FileError(EIO, m_strPath);
+    }
+    again.m_strPath = m_strPath;
+    return again;
 }
 
 FileIdentity File::Identity() const {
@@ -252,6 +295,21 @@ bool FolderIsMissing(const std::string& strFolder) {
         return errno == ENOENT || errno == ENOTDIR;
     }
     return !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> ReadSmallFile(File& file, std::int64_t nCap) {
+    if (file.GetLength() > nCap) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::byte block[4096];
+    while (const std::size_t nGot = file.Read(block)) {
+        text.append(reinterpret_cast<const char*>(block), nGot);
+        if (static_cast<std::int64_t>(text.size()) > nCap) {
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode) {
