@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,19 +11,13 @@
 #include "engine/pending_flushes.h"
 #include "engine/progress_tally.h"
 #include "engine/window_services.h"
+#include "pieces/chunk_mover.h"
 
 namespace vrn {
 
 class File;
 class FileError;
 class PieceHeader;
-
-// How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
-// files allow it, or always through its buffer (the path taken when the kernel refuses).
-enum class CopyMethod {
-    Kernel,
-    Buffered,
-};
 
 // What a job came to, kept as a value for front ends that report it (an exit status), so that
 // nobody has to read the texts of message boxes.
@@ -84,8 +79,9 @@ class CEngineHost {
     const AppOptions& Options() const { return m_options; }
     // What the last job (OnStart, or an engine called on its own) came to.
     const JobResult& Result() const { return m_result; }
-    // Per host, for tests and comparisons; the default is the kernel path.
-    void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
+    // The route the chunks of every copy start on, for tests that compare them; by default the
+    // one the files' positions call for.
+    void SetChunkRoute(std::optional<ChunkRoute> route) { m_chunkRoute = route; }
 
   protected:
     // The desktop dialog copies its controls into the job members here (TRUE) or back (FALSE).
@@ -151,7 +147,7 @@ class CEngineHost {
     std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
                             bool* pbMediumFull);
 
-    CopyMethod m_copyMethod = CopyMethod::Kernel;
+    std::optional<ChunkRoute> m_chunkRoute;
     // The bytes the running job has copied, which the copier turns into the bar's position;
     // restarted where an engine sets the bar to 0.
     ProgressTally m_progressTally;
