@@ -39,6 +39,32 @@ int OpenOrCreate(const std::string& strPath, int nOpen) {
     return -1;
 }
 
+// Reads until the buffer is full or the file ends, at the position (moving it) or, given an
+// offset, there (leaving it). The count read; a failure throws FileError.
+std::size_t ReadFull(int fd, std::span<std::byte> buffer, std::optional<std::int64_t> nOffset,
+                     const std::string& strPath) {
+    std::size_t nTotal = 0;
+    while (nTotal < buffer.size()) {
+        std::byte* pAt = buffer.data() + nTotal;
+        const std::size_t nWant = buffer.size() - nTotal;
+        const ssize_t n =
+            nOffset ? ::pread(fd, pAt, nWant,
+                              static_cast<off_t>(*nOffset + static_cast<std::int64_t>(nTotal)))
+                    : ::read(fd, pAt, nWant);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(errno, strPath);
+        }
+        if (n == 0) {
+            break;
+        }
+        nTotal += static_cast<std::size_t>(n);
+    }
+    return nTotal;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::string& strPath) {
@@ -123,40 +149,11 @@ bool File::Open(const std::string& strPath, unsigned nFlags) {
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {
-    std::size_t nTotal = 0;
-    while (nTotal < buffer.size()) {
-        const ssize_t n = ::read(m_fd, buffer.data() + nTotal, buffer.size() - nTotal);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(errno, m_strPath);
-        }
-        if (n == 0) {
-            break;
-        }
-        nTotal += static_cast<std::size_t>(n);
-    }
-    return nTotal;
+    return ReadFull(m_fd, buffer, std::nullopt, m_strPath);
 }
 
 std::size_t File::ReadAt(std::span<std::byte> buffer, std::int64_t nOffset) const {
-    std::size_t nTotal = 0;
-    while (nTotal < buffer.size()) {
-        const ssize_t n = ::pread(m_fd, buffer.data() + nTotal, buffer.size() - nTotal,
-                                  static_cast<off_t>(nOffset) + static_cast<off_t>(nTotal));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(errno, m_strPath);
-        }
-        if (n == 0) {
-            break;
-        }
-        nTotal += static_cast<std::size_t>(n);
-    }
-    return nTotal;
+    return ReadFull(m_fd, buffer, nOffset, m_strPath);
 }
 
 void File::Write(std::span<const std::byte> data) {
@@ -279,6 +276,11 @@ void LeaveFile(File& file) noexcept {
 bool NothingAt(const std::string& strPath) {
     struct stat st {};
     return ::lstat(strPath.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool SomethingAt(const std::string& strPath) {
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) == 0;
 }
 
 void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) noexcept {

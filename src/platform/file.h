@@ -94,6 +94,9 @@ void LeaveFile(File& file) noexcept;
 
 // TRUE when nothing at all, not even a link, has the name.
 bool NothingAt(const std::string& strPath);
+// TRUE when something, a link too, is found under the name (FALSE also where it cannot be
+// looked at).
+bool SomethingAt(const std::string& strPath);
 // Deletes the file under the name, but only while the name itself (not a link) still names the
 // file of that identity; for a file the job created and must take away again. Failures are not
 // reported.
