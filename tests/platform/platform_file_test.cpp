@@ -17,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
+#include "platform/standard_files.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -247,6 +248,42 @@ TEST(PlatformFile, ReadSmallFileTakesNothingAboveTheCap) {
             EXPECT_TRUE(*got == text.substr(static_cast<std::size_t>(c.nStart)));
         }
     }
+}
+
+// Anything under the name counts, a link that points nowhere too.
+TEST(PlatformFile, SomethingAtSeesLinksAsWell) {
+    TempDir dir;
+    WriteFileBytes(dir / "file", "x");
+    ASSERT_EQ(::symlink((dir / "absent").c_str(), (dir / "dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool bSomething;
+    };
+    for (const Case& c :
+         {Case{dir / "file", true}, Case{dir / "dangling", true}, Case{dir.Path(), true},
+          Case{dir / "absent", false}, Case{dir / "file/below", false}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SomethingAt(c.path), c.bSomething);
+    }
+}
+
+// Every byte arrives through a pipe; a descriptor that is not open fails and says why.
+TEST(PlatformStandardFiles, WriteAllToWritesEverythingOrFails) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text(5000, 'w');
+    EXPECT_TRUE(WriteAllTo(fds[1], text));
+    ::close(fds[1]);
+    std::string got;
+    char block[1024];
+    for (ssize_t n = 0; (n = ::read(fds[0], block, sizeof block)) > 0;) {
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(got, text);
+    errno = 0;
+    EXPECT_FALSE(WriteAllTo(fds[1], "x"));
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST(PlatformStatus, DescribesFilesAndFolders) {
