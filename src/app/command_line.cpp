@@ -1,11 +1,10 @@
 #include "app/command_line.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 
 #include "app/piece_size.h"
 #include "platform/ascii_case.h"
+#include "platform/file.h"
 #include "platform/leading_number.h"
 
 namespace vrn {
@@ -48,8 +47,7 @@ void CSplitterCommandLineInfo::ParseParam(std::string_view param, bool bFlag, bo
 }
 
 bool PathExistsOnDisk(const std::string& strPath) {
-    struct stat st {};
-    return ::lstat(strPath.c_str(), &st) == 0;
+    return SomethingAt(strPath);
 }
 
 bool IsSwitchArgument(const std::string& strArg, const PathExists& exists) {

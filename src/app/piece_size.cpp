@@ -105,6 +105,14 @@ std::optional<std::int64_t> ParsePieceSize(std::string_view text) {
     return nBytes;
 }
 
+const char* CustomSizeRefusal(std::int64_t nBytes, bool bHeader) {
+    if (bHeader && nBytes > kLargestHeaderPiece) {
+        return "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定"
+               "して下さい。";
+    }
+    return nullptr;
+}
+
 std::string PieceSizeText(std::int64_t nBytes) {
     for (const auto& [cUnit, nValue] : kUnits) {
         if (nBytes > 0 && nBytes % nValue == 0) {

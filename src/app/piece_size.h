@@ -20,6 +20,10 @@ inline constexpr std::int64_t kLargestCustomSize = std::int64_t{1} << 50;
 // digits), for 0, and above kLargestCustomSize.
 std::optional<std::int64_t> ParsePieceSize(std::string_view text);
 
+// The refusal of a size of one's own too large for pieces with headers (beyond
+// kLargestHeaderPiece), in the settings and at the split alike; nullptr for a size they take.
+const char* CustomSizeRefusal(std::int64_t nBytes, bool bHeader);
+
 // The count as the field shows it, in the largest unit that holds it whole: "25M", "700000".
 std::string PieceSizeText(std::int64_t nBytes);
 

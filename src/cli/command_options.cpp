@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/piece_size.h"
+#include "platform/standard_files.h"
 
 namespace vrn::cli {
 
@@ -54,32 +55,14 @@ constexpr const char* kUsage =
     "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
     " 2 引数の誤り\n";
 
-// FALSE when a write failed; errno tells why.
-bool WriteText(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // What the user asked to see on standard output; a write that fails (a full medium, a reader
 // gone) is an error, reported on standard error, as the usual tools do.
 ExitNow PrintAnswer(std::string_view text) {
-    if (WriteText(STDOUT_FILENO, text)) {
+    if (WriteAllTo(STDOUT_FILENO, text)) {
         return ExitNow{kExitDone};
     }
     const std::string why = std::strerror(errno);
-    WriteText(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
+    WriteAllTo(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
     return ExitNow{kExitStopped};
 }
 
@@ -88,7 +71,7 @@ ExitNow UsageError(std::string_view message) {
     std::string text = "vrn-cli: ";
     text += message;
     text += "\n詳しくは vrn-cli --help を参照してください。\n";
-    WriteText(STDERR_FILENO, text);
+    WriteAllTo(STDERR_FILENO, text);
     return ExitNow{kExitUsage};
 }
 

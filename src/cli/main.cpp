@@ -1,5 +1,4 @@
 // vrn-cli: the split and merge engines in a terminal, for scripts, servers and tests.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,22 +15,9 @@
 #include "cli/verify_set.h"
 #include "engine/job.h"
 #include "platform/current_dir.h"
+#include "platform/standard_files.h"
 
 namespace {
-
-// A standard descriptor that was not open would be taken by the first file the job opens, and
-// answers would then be read from a piece.
-void OpenMissingStandardFiles() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1) {
-            const int nNull = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-            if (nNull >= 0 && nNull != fd) {
-                ::dup2(nNull, fd);
-                ::close(nNull);
-            }
-        }
-    }
-}
 
 int RunJob(const vrn::cli::JobRequest& request) {
     using namespace vrn::cli;
@@ -68,7 +54,7 @@ int RunJob(const vrn::cli::JobRequest& request) {
 int main(int argc, char** argv) {
     // A reader that goes away must not kill a job half done; writes then just fail.
     signal(SIGPIPE, SIG_IGN);
-    OpenMissingStandardFiles();
+    vrn::OpenMissingStandardFiles();
     const auto parsed = vrn::cli::ParseCommandLine(argc, argv);
     if (const auto* exitNow = std::get_if<vrn::cli::ExitNow>(&parsed)) {
         return exitNow->m_nStatus;

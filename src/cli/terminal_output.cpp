@@ -3,8 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
+
+#include "platform/standard_files.h"
 
 namespace vrn::cli {
 
@@ -155,17 +156,9 @@ void TerminalOutput::EraseStatus() {
 }
 
 void TerminalOutput::WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            // Nobody is listening any more; the job goes on regardless.
-            m_bWriteFailed = true;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!WriteAllTo(m_fd, bytes)) {
+        // Nobody is listening any more; the job goes on regardless.
+        m_bWriteFailed = true;
     }
 }
 

@@ -1,6 +1,4 @@
 // The checksum list: written after a split's last piece, compared piece by piece in a merge.
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -166,15 +164,8 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
         return MergeSteps::Lookup::Found;
     }
     if (checksums.Behind()) {
-        // The rebuilt file is open for writing only; the same file is read through its
-        // descriptor's name.
-        File rebuilt;
-        if (!rebuilt.Open("/proc/self/fd/" + std::to_string(target.Descriptor()),
-                          File::modeRead | File::shareDenyNone | File::typeBinary) ||
-            rebuilt.Identity() != target.Identity()) {
-            throw FileError(EIO, target.GetFilePath());
-        }
-        checksums.CatchUp(rebuilt);
+        // The rebuilt file is open for writing only.
+        checksums.CatchUp(target.ReopenForReading());
     }
     Sha256 digest;
     HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
@@ -204,9 +195,7 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
     }
     // The rebuilt file goes back to where that piece began, and so does the bar.
     nCopied = checksums.StartOf(nDamaged);
-    if (::ftruncate(target.Descriptor(), nCopied) != 0) {
-        throw FileError(errno, target.GetFilePath());
-    }
+    target.SetLength(nCopied);
     target.Seek(nCopied);
     host.m_progressTally.Restart();
     host.m_progressDlg.SetPos(0);

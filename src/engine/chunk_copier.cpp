@@ -1,10 +1,9 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
@@ -34,32 +33,27 @@ std::int64_t FillUp(File& source, File& target, std::int64_t nSourcePos, std::in
     for (const std::int64_t nStep : {std::int64_t{4096}, std::int64_t{512}, std::int64_t{1}}) {
         while (nLeft > 0) {
             const auto nWant = static_cast<std::size_t>(std::min(nStep, nLeft));
-            const ssize_t nRead = ::pread(source.Descriptor(), block.data(), nWant, nSourcePos);
-            if (nRead < 0 && errno == EINTR) {
-                continue;
-            }
-            if (nRead < 0) {
-                throw FileError(errno, source.GetFilePath());
-            }
+            const std::size_t nRead = source.ReadAt(std::span(block).first(nWant), nSourcePos);
             if (nRead == 0) {
                 return nAdded;  // the source has ended
             }
-            const ssize_t nWritten =
-                ::write(target.Descriptor(), block.data(), static_cast<std::size_t>(nRead));
-            if (nWritten < 0 && errno == EINTR) {
-                continue;
+            // A write that fits only in part has moved the position by what it wrote.
+            const std::int64_t nBefore = target.GetPosition();
+            bool bFull = false;
+            try {
+                target.Write(block.data(), nRead);
+            } catch (const FileError& error) {
+                if (!IsFullMedium(error, target)) {
+                    throw;
+                }
+                bFull = true;
             }
-            if (nWritten < 0 && errno != ENOSPC && errno != EFBIG) {
-                throw FileError(errno, target.GetFilePath());
-            }
-            if (nWritten <= 0) {
-                break;  // full for writes of this size
-            }
+            const std::int64_t nWritten = target.GetPosition() - nBefore;
             nAdded += nWritten;
             nLeft -= nWritten;
             nSourcePos += nWritten;
-            if (nWritten < nRead) {
-                break;
+            if (bFull) {
+                break;  // full for writes of this size
             }
         }
     }
@@ -84,21 +78,6 @@ std::optional<std::int64_t> SettleFullMedium(File& source, File& target, std::in
     } catch (const FileError&) {
         return std::nullopt;
     }
-}
-
-// One chunk through the buffer, a slice at a time; fewer bytes only where the source ends.
-std::size_t CopySlices(File& source, File& target, ChunkBuffer& buffer, std::size_t nCount) {
-    std::size_t nDone = 0;
-    while (nDone < nCount) {
-        const std::size_t nSlice = std::min({buffer.Size(), kBufferSlice, nCount - nDone});
-        const std::size_t nGot = source.Read(buffer.First(nSlice));
-        if (nGot == 0) {
-            break;
-        }
-        target.Write(buffer.First(nGot));
-        nDone += nGot;
-    }
-    return nDone;
 }
 
 }  // namespace
@@ -130,25 +109,19 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                                      bool* pbMediumFull) {
     // A count of 0 has no buffer, whichever way the bytes would move.
     const std::size_t nChunk = nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
-    const bool bKernel =
-        m_copyMethod == CopyMethod::Kernel && nChunk > 0 && IsRegular(source) && IsRegular(target);
-    // The kernel needs no buffer; it is allocated only if the kernel refuses these files.
-    ChunkBuffer buffer;
-    if (nChunk == 0 || (!bKernel && !buffer.Allocate(nCount))) {
+    if (nChunk == 0) {
         ShowError(kTextNoBuffer);
         return -1;
     }
-    AdviseSequential(source);
-    AdviseSequential(target);
-    std::optional<ChunkMover> mover;
-    if (bKernel) {
-        mover.emplace(source, target, buffer, nCount);
-    }
+    source.AdviseSequential();
+    target.AdviseSequential();
+    // The kernel needs no buffer; the mover allocates it only if the kernel refuses these files.
+    ChunkBuffer buffer;
+    ChunkMover mover(source, target, buffer, nCount,
+                     m_chunkRoute.value_or(RouteFor(source, target)));
 
     std::int64_t nTotal = 0;
     std::size_t nLeft = static_cast<std::size_t>(nCount);
-    // Chunks larger than a slice go through the buffer slice by slice, Cancel looked at before.
-    const bool bSliced = nChunk > kBufferSlice;
     std::int64_t nSourceStart = 0;
     std::int64_t nTargetStart = 0;
     try {
@@ -157,33 +130,17 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
             nTargetStart = target.GetPosition();
         }
         while (nLeft > 0) {
-            std::size_t nGot = 0;
-            if (mover) {
-                // The chunk is moved only once the Cancel request has been looked at, so a
-                // confirmed stop leaves the target as far as the chunks before it, as below.
-                if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
-                    return -1;
-                }
-                const std::optional<std::size_t> nMoved = mover->Move(std::min(nChunk, nLeft));
-                if (!nMoved) {
-                    ShowError(kTextNoBuffer);
-                    return -1;
-                }
-                nGot = *nMoved;
-            } else if (bSliced) {
-                if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
-                    return -1;
-                }
-                nGot = CopySlices(source, target, buffer, std::min(nChunk, nLeft));
-            } else {
-                nGot = source.Read(buffer.First(std::min(buffer.Size(), nLeft)));
-                if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
-                    return -1;  // the chunk just read is not written
-                }
-                if (nGot > 0) {
-                    target.Write(buffer.First(nGot));
-                }
+            // The chunk is moved only once the Cancel request has been looked at, so a confirmed
+            // stop leaves the target as far as the chunks before it.
+            if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
+                return -1;
             }
+            const std::optional<std::size_t> nMoved = mover.Move(std::min(nChunk, nLeft));
+            if (!nMoved) {
+                ShowError(kTextNoBuffer);
+                return -1;
+            }
+            const std::size_t nGot = *nMoved;
             if (nGot > 0) {
                 m_progressDlg.OffsetPos(
                     m_progressTally.Add(static_cast<std::int64_t>(nGot), dScale));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,19 +12,13 @@
 #include "engine/pending_flushes.h"
 #include "engine/progress_tally.h"
 #include "engine/window_services.h"
+#include "pieces/chunk_mover.h"
 
 namespace vrn {
 
 class File;
 class FileError;
 class PieceHeader;
-
-// How CopyChunks moves the bytes of a chunk: inside the kernel (copy_file_range) where both
-// files allow it, or always through its buffer (the path taken when the kernel refuses).
-enum class CopyMethod {
-    Kernel,
-    Buffered,
-};
 
 // The running job: its request, its host's services, the progress it shows, the files it has
 // finished and not yet put on their device, and what it has come to. One is made for every job
@@ -61,11 +56,11 @@ class CEngineHost {
     const AppOptions& Options() const { return m_options; }
     // What the last job (OnStart, or an engine called on its own) came to.
     const JobResult& Result() const { return m_result; }
-    // A file the job has created or begun to write into.
     // A piece created again under its name (on another medium) is named once.
     void NoteWritten(const std::string& strPath);
-    // Per host, for tests and comparisons; the default is the kernel path.
-    void SetCopyMethod(CopyMethod method) { m_copyMethod = method; }
+    // The route the chunks of every copy start on, for tests that compare them; by default the
+    // one the files' positions call for.
+    void SetChunkRoute(std::optional<ChunkRoute> route) { m_chunkRoute = route; }
 
   private:
     // The job members, as the request gave them.
@@ -138,7 +133,7 @@ class CEngineHost {
     std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
                             bool* pbMediumFull);
 
-    CopyMethod m_copyMethod = CopyMethod::Kernel;
+    std::optional<ChunkRoute> m_chunkRoute;
     // The bytes the running job has copied, which the copier turns into the bar's position;
     // restarted where an engine sets the bar to 0.
     ProgressTally m_progressTally;

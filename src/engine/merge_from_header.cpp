@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <new>
 
 #include "engine/checksum_steps.h"
@@ -50,7 +49,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         return;
     }
     FileStatus first;
-    if (GetStatus(m_strFile, first) && first.m_size > std::numeric_limits<std::int32_t>::max()) {
+    if (GetStatus(m_strFile, first) && first.m_size > kLargestHeaderFile) {
         ShowError(kTextMergeTooLarge);
         return;
     }

@@ -1,10 +1,9 @@
 // The steps that the header-driven and the batch-driven merge share.
-#include <limits>
 
+#include "engine/merge_steps.h"
 #include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
-#include "engine/merge_steps.h"
 #include "merge/merge_checks.h"
 #include "merge/merge_checksums.h"
 #include "pieces/path_parts.h"
@@ -86,8 +85,7 @@ MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& s
     }
     // A piece of 2 GiB or more belongs to no file below 2 GiB (the sizes a header describes):
     // only a file split without headers that still has that much to come takes one.
-    constexpr std::int64_t kLargest32 = std::numeric_limits<std::int32_t>::max();
-    if (status.m_size > kLargest32 && nRemaining <= kLargest32) {
+    if (status.m_size > kLargestHeaderFile && nRemaining <= kLargestHeaderFile) {
         host.ShowError(kTextMergeTooLarge);
         return Lookup::Stop;
     }

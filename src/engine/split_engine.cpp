@@ -2,7 +2,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -29,9 +28,6 @@ namespace {
 // Capacity of a piece, header included, by size preset; 0 is the automatic size, and the entry
 // after the last (kCustomSizeIndex) takes the options' own size.
 constexpr std::array<std::int64_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
-
-// The header's size field is signed 32-bit.
-constexpr std::int64_t kLargestHeaderFile = std::numeric_limits<std::int32_t>::max();
 
 constexpr const char* kTextTooLargeForHeader =
     "分割するファイルが大きすぎます。\n"
@@ -70,9 +66,8 @@ std::string CustomSizeFault(std::int64_t nCapacity, const PieceHeader& header, b
         return "「ｻｲｽﾞ指定」の分割サイズが設定されていません。\n設定の「指定ｻｲｽﾞ」に分割サイズを入"
                "力して下さい。";
     }
-    if (bHeader && nCapacity > kLargestHeaderPiece) {
-        return "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定"
-               "して下さい。";
+    if (const char* pszRefusal = CustomSizeRefusal(nCapacity, bHeader)) {
+        return pszRefusal;
     }
     const int nHeader = header.HeaderSize(bHeader);
     if (nCapacity < nHeader + 1) {

@@ -1,7 +1,5 @@
 #include "merge/merge_checksums.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -31,37 +29,24 @@ bool CouldListPieces(const std::vector<ChecksumLine>& lines, const std::string& 
 }  // namespace
 
 ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>& lines) {
-    struct stat st {};
-    if (::stat(strPath.c_str(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? ListRead::Absent : ListRead::Unreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return ListRead::Unreadable;
-    }
-    if (st.st_size > kMaxListSize) {
-        return ListRead::Malformed;
-    }
     File file;
     if (!file.Open(strPath, File::modeRead | File::shareDenyNone | File::typeBinary)) {
-        return ListRead::Unreadable;
+        const int nError = file.LastError();
+        return nError == ENOENT || nError == ENOTDIR ? ListRead::Absent : ListRead::Unreadable;
     }
-    std::string text;
+    std::optional<std::string> text;
     try {
-        std::byte block[4096];
-        while (text.size() <= static_cast<std::size_t>(kMaxListSize)) {
-            const std::size_t nGot = file.Read(block);
-            if (nGot == 0) {
-                break;
-            }
-            text.append(reinterpret_cast<const char*>(block), nGot);
-        }
+        text = ReadSmallFile(file, kMaxListSize);
     } catch (const FileError&) {
         return ListRead::Unreadable;
     } catch (const std::bad_alloc&) {
         return ListRead::Unreadable;
     }
-    std::optional<std::vector<ChecksumLine>> parsed = ParseChecksumList(text);
-    if (!parsed || text.size() > static_cast<std::size_t>(kMaxListSize)) {
+    if (!text) {
+        return ListRead::Malformed;
+    }
+    std::optional<std::vector<ChecksumLine>> parsed = ParseChecksumList(*text);
+    if (!parsed) {
         return ListRead::Malformed;
     }
     lines = std::move(*parsed);

@@ -1,7 +1,6 @@
 #include "pieces/chunk_mover.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +21,13 @@ constexpr std::int64_t kFolioAlign = 64 * 1024;
 // such a boundary (a header shifts one against the other): fewer, larger writes.
 constexpr int kPipeSize = 1024 * 1024;
 
+// 0 for a file without a position (a pipe under the descriptor).
 std::int64_t PositionOf(const File& file) {
-    const off_t nPos = ::lseek(file.Descriptor(), 0, SEEK_CUR);
-    return nPos < 0 ? 0 : nPos;
+    try {
+        return file.GetPosition();
+    } catch (const FileError&) {
+        return 0;
+    }
 }
 
 bool KernelRefuses(int nErrno) {
@@ -57,16 +60,6 @@ bool ChunkBuffer::Allocate(std::int64_t nCount) {
         }
     }
     return false;
-}
-
-bool IsRegular(const File& file) {
-    struct stat st {};
-    return ::fstat(file.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void AdviseSequential(const File& file) {
-    // Only a hint; a file system that ignores it copies just as well.
-    (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 ChunkRoute RouteFor(const File& source, const File& target) {

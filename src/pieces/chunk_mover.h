@@ -33,10 +33,6 @@ class ChunkBuffer {
 // The most the buffer route reads or writes at a time.
 inline constexpr std::size_t kBufferSlice = 1024 * 1024;
 
-bool IsRegular(const File& file);
-// Tells the kernel both files are read or written front to back; only a hint.
-void AdviseSequential(const File& file);
-
 // The ways a chunk can travel, fastest first.
 enum class ChunkRoute {
     CopyRange,  // copy_file_range, inside the kernel

@@ -1,7 +1,5 @@
 #include "pieces/piece_digest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -18,6 +16,13 @@ namespace {
 // cache between the read and the digest.
 constexpr std::size_t kHashSlice = 256 * 1024;
 
+// Fills the buffer from nOffset on; a file that ends first is an I/O error.
+void ReadFullAt(const File& file, std::span<std::byte> buffer, std::int64_t nOffset) {
+    if (file.ReadAt(buffer, nOffset) < buffer.size()) {
+        throw FileError(EIO, file.GetFilePath());
+    }
+}
+
 }  // namespace
 
 void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sha256& pieceDigest,
@@ -27,21 +32,15 @@ void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sh
     while (nPos < nSize) {
         const auto nWant =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nPos, kHashSlice));
-        const ssize_t nRead = ::pread(file.Descriptor(), buffer.get(), nWant, nPos);
-        if (nRead < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nRead <= 0) {
-            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
-        }
-        const std::span<const std::byte> bytes(buffer.get(), static_cast<std::size_t>(nRead));
+        const std::span<std::byte> bytes(buffer.get(), nWant);
+        ReadFullAt(file, bytes, nPos);
         pieceDigest.Update(bytes);
-        if (nPos + nRead > nDataStart) {
+        if (nPos + static_cast<std::int64_t>(nWant) > nDataStart) {
             const auto nSkip =
                 static_cast<std::size_t>(std::max<std::int64_t>(nDataStart - nPos, 0));
             wholeDigest.Update(bytes.subspan(nSkip));
         }
-        nPos += nRead;
+        nPos += static_cast<std::int64_t>(nWant);
     }
 }
 
@@ -52,34 +51,17 @@ void HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha25
     while (nDone < nSize) {
         const auto nWant =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nDone, kHashSlice));
-        const ssize_t nRead = ::pread(file.Descriptor(), buffer.get(), nWant, nOffset + nDone);
-        if (nRead < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nRead <= 0) {
-            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
-        }
-        const std::span<const std::byte> bytes(buffer.get(), static_cast<std::size_t>(nRead));
+        const std::span<std::byte> bytes(buffer.get(), nWant);
+        ReadFullAt(file, bytes, nOffset + nDone);
         first.Update(bytes);
         second.Update(bytes);
-        nDone += nRead;
+        nDone += static_cast<std::int64_t>(nWant);
     }
 }
 
 std::string ReadHead(const File& file, std::int64_t nSize) {
     std::string head(static_cast<std::size_t>(std::max<std::int64_t>(nSize, 0)), '\0');
-    std::size_t nDone = 0;
-    while (nDone < head.size()) {
-        const ssize_t nRead = ::pread(file.Descriptor(), head.data() + nDone, head.size() - nDone,
-                                      static_cast<off_t>(nDone));
-        if (nRead < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nRead <= 0) {
-            throw FileError(nRead < 0 ? errno : EIO, file.GetFilePath());
-        }
-        nDone += static_cast<std::size_t>(nRead);
-    }
+    ReadFullAt(file, std::as_writable_bytes(std::span(head)), 0);
     return head;
 }
 

@@ -146,7 +146,7 @@ bool PieceHeader::WriteTo(File& file) const {
             return false;
         }
         // The field holds 32 bits; a larger size must not be written as a wrong one.
-        if (m_size < 0 || m_size > std::numeric_limits<std::int32_t>::max()) {
+        if (m_size < 0 || m_size > kLargestHeaderFile) {
             return false;
         }
         PutInt(out, m_nScheme);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ class File;
 inline constexpr std::string_view kPieceMagic = "<VrN>";
 // A name longer than this never comes from a real path and is taken for damage.
 inline constexpr int kMaxStoredNameLength = 259;
+// The largest file a header describes: its size field is signed 32-bit (2 GiB less a byte).
+inline constexpr std::int64_t kLargestHeaderFile = std::numeric_limits<std::int32_t>::max();
 
 // The description of a split file and of one of its pieces, and its byte format at the start of
 // a piece: magic, continuation flag, piece number, and in piece 1 the scheme, name (CP932,

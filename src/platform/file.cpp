@@ -39,6 +39,32 @@ int OpenOrCreate(const std::string& strPath, int nOpen) {
     return -1;
 }
 
+// Reads until the buffer is full or the file ends, at the position (moving it) or, given an
+// offset, there (leaving it). The count read; a failure throws FileError.
+std::size_t ReadFull(int fd, std::span<std::byte> buffer, std::optional<std::int64_t> nOffset,
+                     const std::string& strPath) {
+    std::size_t nTotal = 0;
+    while (nTotal < buffer.size()) {
+        std::byte* pAt = buffer.data() + nTotal;
+        const std::size_t nWant = buffer.size() - nTotal;
+        const ssize_t n =
+            nOffset ? ::pread(fd, pAt, nWant,
+                              static_cast<off_t>(*nOffset + static_cast<std::int64_t>(nTotal)))
+                    : ::read(fd, pAt, nWant);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(errno, strPath);
+        }
+        if (n == 0) {
+            break;
+        }
+        nTotal += static_cast<std::size_t>(n);
+    }
+    return nTotal;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::string& strPath) {
@@ -130,21 +156,11 @@ bool File::Open(const std::string& strPath, unsigned nFlags) {
 }
 
 std::size_t File::Read(std::span<std::byte> buffer) {
-    std::size_t nTotal = 0;
-    while (nTotal < buffer.size()) {
-        const ssize_t n = ::read(m_fd, buffer.data() + nTotal, buffer.size() - nTotal);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(errno, m_strPath);
-        }
-        if (n == 0) {
-            break;
-        }
-        nTotal += static_cast<std::size_t>(n);
-    }
-    return nTotal;
+    return ReadFull(m_fd, buffer, std::nullopt, m_strPath);
+}
+
+std::size_t File::ReadAt(std::span<std::byte> buffer, std::int64_t nOffset) const {
+    return ReadFull(m_fd, buffer, nOffset, m_strPath);
 }
 
 void File::Write(std::span<const std::byte> data) {
@@ -167,6 +183,11 @@ void File::Write(const void* pData, std::size_t nCount) {
         p += n;
         nCount -= static_cast<std::size_t>(n);
     }
+}
+
+void File::AdviseSequential() const noexcept {
+    // A file system that ignores it copies just as well.
+    (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 void File::Flush() {
@@ -195,6 +216,25 @@ std::int64_t File::GetLength() const {
         throw FileError(errno, m_strPath);
     }
     return st.st_size;
+}
+
+void File::SetLength(std::int64_t nLength) {
+    if (::ftruncate(m_fd, static_cast<off_t>(nLength)) != 0) {
+        throw FileError(errno, m_strPath);
+    }
+}
+
+File File::ReopenForReading() const {
+    File again;
+    // The descriptor's name in /proc leads to the open file itself; the identity check guards
+    // against a /proc that is not the kernel's.
+    if (!again.Open("/proc/self/fd/" + std::to_string(m_fd),
+                    modeRead | shareDenyNone | typeBinary) ||
+        again.Identity() != Identity()) {
+        throw FileError(EIO, m_strPath);
+    }
+    again.m_strPath = m_strPath;
+    return again;
 }
 
 FileIdentity File::Identity() const {
@@ -245,6 +285,11 @@ bool NothingAt(const std::string& strPath) {
     return ::lstat(strPath.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+bool SomethingAt(const std::string& strPath) {
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) == 0;
+}
+
 void RemoveIfSameFile(const std::string& strPath, const FileIdentity& identity) noexcept {
     struct stat st {};
     if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -278,6 +323,21 @@ bool FolderIsMissing(const std::string& strFolder) {
         return errno == ENOENT || errno == ENOTDIR;
     }
     return !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> ReadSmallFile(File& file, std::int64_t nCap) {
+    if (file.GetLength() > nCap) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::byte block[4096];
+    while (const std::size_t nGot = file.Read(block)) {
+        text.append(reinterpret_cast<const char*>(block), nGot);
+        if (static_cast<std::int64_t>(text.size()) > nCap) {
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 bool WriteWholeFile(const std::string& strPath, std::string_view text, unsigned nMode) {

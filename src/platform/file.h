@@ -54,16 +54,28 @@ class File {
 
     // The count read, 0 at the end of the file. Throws FileError.
     std::size_t Read(std::span<std::byte> buffer);
+    // Reads from nOffset bytes after the start, leaving the position where it is: the count
+    // read, less than the buffer holds only where the file ends. Throws FileError.
+    std::size_t ReadAt(std::span<std::byte> buffer, std::int64_t nOffset) const;
     // Writes every byte or throws FileError (a full medium included).
     void Write(std::span<const std::byte> data);
     void Write(const void* pData, std::size_t nCount);
+    // Tells the kernel the file is read or written front to back; only a hint.
+    void AdviseSequential() const noexcept;
     // Puts what was written on the device (fsync). Throws FileError.
     void Flush();
     std::int64_t GetPosition() const;
     // Moves the position to nPos bytes from the start. Throws FileError.
     void Seek(std::int64_t nPos);
     std::int64_t GetLength() const;
+    // Cuts the file to nLength bytes (or extends it with zeros); the position stays. Throws
+    // FileError.
+    void SetLength(std::int64_t nLength);
     FileIdentity Identity() const;
+    // The same open file once more, for reading and without a lock (this one may hold one), even
+    // where it is open for writing only; found through this descriptor, not the name, which may
+    // name another file by now. It reports its errors under this file's path. Throws FileError.
+    File ReopenForReading() const;
     // Closes the file; a failure to close throws FileError, the descriptor is released anyway.
     void Close();
     // Closes without reporting; for paths that already fail.
@@ -84,6 +96,9 @@ void LeaveFile(File& file) noexcept;
 
 // TRUE when nothing at all, not even a link, has the name.
 bool NothingAt(const std::string& strPath);
+// TRUE when something, a link too, is found under the name (FALSE also where it cannot be
+// looked at).
+bool SomethingAt(const std::string& strPath);
 // Deletes the file under the name, but only while the name itself (not a link) still names the
 // file of that identity; for a file the job created and must take away again. Failures are not
 // reported.
@@ -96,6 +111,11 @@ bool IsLockedElsewhere(const std::string& strPath);
 // TRUE when no folder is found under the path: nothing is there, or something else than a
 // folder. The empty path is the current folder.
 bool FolderIsMissing(const std::string& strFolder);
+
+// What an open file holds from its position on, when that is no more than nCap bytes; nullopt
+// when the file is larger. Its length is looked at first, so that a huge file is never read,
+// and the count read too, for a file that grows meanwhile. Throws FileError.
+std::optional<std::string> ReadSmallFile(File& file, std::int64_t nCap);
 
 // Puts a new file with the text (nMode: File::typeText or File::typeBinary) under the name and
 // puts it on its device. Whatever had the name is removed first (a link itself, never what it

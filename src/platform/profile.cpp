@@ -199,25 +199,17 @@ void Profile::Load() const {
         return;
     }
     m_content = Content::Unreadable;
-    std::string text;
+    std::optional<std::string> text;
     try {
-        // The size is checked first, so that a huge file is never read at all; the count read
-        // is checked too, for a file that grows meanwhile.
-        if (file.GetLength() > kMaxSize) {
-            return;
-        }
-        char chunk[4096];
-        while (const std::size_t n = file.Read(std::as_writable_bytes(std::span(chunk)))) {
-            text.append(chunk, n);
-            if (static_cast<std::int64_t>(text.size()) > kMaxSize) {
-                return;
-            }
-        }
+        text = ReadSmallFile(file, kMaxSize);
     } catch (const FileError&) {
         return;
     }
+    if (!text) {
+        return;
+    }
     m_stamp = StampOf(m_strPath, file.Descriptor());
-    m_text = std::move(text);
+    m_text = std::move(*text);
     m_content = Content::Text;
 }
 

@@ -78,10 +78,8 @@ bool CSettingsDlg::CheckCustomSize() {
         pszFault =
             "指定サイズが正しくありません。\n25M、4095M、1.5G、700000 のように、バイト数か"
             "K、M、G (1024の累乗) を付けた数を入力して下さい。";
-    } else if (nSize && m_bHeader != 0 && *nSize > kLargestHeaderPiece) {
-        pszFault =
-            "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを"
-            "指定して下さい。";
+    } else if (nSize) {
+        pszFault = CustomSizeRefusal(*nSize, m_bHeader != 0);
     }
     if (pszFault == nullptr) {
         return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace vrn {
@@ -53,6 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"1125899906842624", kLargestCustomSize},
         SizeCase{"1125899906842625", std::nullopt},
         SizeCase{"99999999999999999999999", std::nullopt}));
+
+// The one rule the settings and the split both refuse a size by: with headers, below 4 GiB.
+TEST(CustomSizeRefusalTest, RefusesFourGigabytesOrMoreWithHeadersOnly) {
+    constexpr std::string_view kTooLarge =
+        "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定して"
+        "下さい。";
+    struct Case {
+        std::int64_t nBytes;
+        bool bHeader;
+        bool bRefused;
+    };
+    for (const Case c :
+         {Case{kLargestHeaderPiece, true, false}, Case{kLargestHeaderPiece + 1, true, true},
+          Case{kLargestCustomSize, true, true}, Case{kLargestHeaderPiece + 1, false, false},
+          Case{kLargestCustomSize, false, false}, Case{1, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.nBytes) + (c.bHeader ? " with headers" : " without"));
+        const char* pszRefusal = CustomSizeRefusal(c.nBytes, c.bHeader);
+        if (c.bRefused) {
+            ASSERT_NE(pszRefusal, nullptr);
+            EXPECT_EQ(std::string_view(pszRefusal), kTooLarge);
+        } else {
+            EXPECT_EQ(pszRefusal, nullptr);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace vrn

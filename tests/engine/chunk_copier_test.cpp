@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "platform/file.h"
 #include "support/address_space.h"
+#include "support/copy_routes.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -39,10 +41,10 @@ Files OpenPair(const std::string& strSource, const std::string& strTarget) {
     return files;
 }
 
-// Every case runs on the kernel path and on the buffered path, which must not differ.
-class ChunkCopierTest : public ::testing::TestWithParam<CopyMethod> {
+// Every case runs on the kernel route and on the buffer route, which must not differ.
+class ChunkCopierTest : public ::testing::TestWithParam<std::optional<ChunkRoute>> {
   protected:
-    void SetUp() override { job.engine.SetCopyMethod(GetParam()); }
+    void SetUp() override { job.engine.SetChunkRoute(GetParam()); }
     TempDir dir;
     ScriptedJob job;
 };
@@ -268,7 +270,7 @@ TEST(ChunkBufferTest, ShrinksWhileMemoryIsShort) {
             ::_exit(2);
         }
         ScriptedJob job;
-        job.engine.SetCopyMethod(CopyMethod::Buffered);
+        job.engine.SetChunkRoute(test::kBufferRoute);
         Files files = OpenPair(dir / "src", dir / "dst");
         const std::int64_t nResult =
             job.engine.CopyChunks(files.source, files.target, 2000000000, 1e7);
@@ -294,9 +296,9 @@ TEST(ConfirmAbortTest, YesOnlyAnswersTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, ChunkCopierTest,
-                         ::testing::Values(CopyMethod::Kernel, CopyMethod::Buffered),
-                         [](const ::testing::TestParamInfo<CopyMethod>& testInfo) {
-                             return testInfo.param == CopyMethod::Kernel ? "Kernel" : "Buffered";
+                         ::testing::Values(test::kKernelRoute, test::kBufferRoute),
+                         [](const ::testing::TestParamInfo<std::optional<ChunkRoute>>& testInfo) {
+                             return testInfo.param == test::kKernelRoute ? "Kernel" : "Buffered";
                          });
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
+#include "support/copy_routes.h"
 #include "support/engine_texts.h"
 #include "support/failing_folder.h"
 #include "support/flush_log.h"
@@ -71,13 +73,13 @@ enum class Stop {
 
 struct StopCase {
     bool m_bFromBatch;
-    CopyMethod m_method;
+    std::optional<ChunkRoute> m_route;
     Stop m_stop;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<StopCase>& info) {
     return std::string(info.param.m_bFromBatch ? "Batch" : "Header") +
-           (info.param.m_method == CopyMethod::Kernel ? "Kernel" : "Buffered") +
+           (info.param.m_route == test::kKernelRoute ? "Kernel" : "Buffered") +
            (info.param.m_stop == Stop::ByUser ? "StoppedByUser" : "WriteFailed");
 }
 
@@ -123,7 +125,7 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
     const StopCase& param = GetParam();
     const std::size_t nExpected = FirstPieceData();
     ScriptedJob merge;
-    merge.engine.SetCopyMethod(param.m_method);
+    merge.engine.SetChunkRoute(param.m_route);
     merge.engine.m_nOperation = 1;
     merge.engine.m_strFile =
         dir / (param.m_bFromBatch ? "pieces/Merge.bat" : "pieces/setup001.VRN");
@@ -168,9 +170,9 @@ TEST_P(MergeStopTest, StopsAfterTheChunksBefore) {
 std::vector<StopCase> AllCases() {
     std::vector<StopCase> cases;
     for (const bool bFromBatch : {true, false}) {
-        for (const CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
+        for (const std::optional<ChunkRoute> route : {test::kKernelRoute, test::kBufferRoute}) {
             for (const Stop stop : {Stop::ByUser, Stop::WriteFailed}) {
-                cases.push_back({bFromBatch, method, stop});
+                cases.push_back({bFromBatch, route, stop});
             }
         }
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
 #include "platform/free_space.h"
+#include "support/copy_routes.h"
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
@@ -146,7 +148,7 @@ struct MediumCase {
     const char* m_szName;
     const char* m_szType;  // the kernel's name of the file system
     bool m_bHeader;
-    CopyMethod m_method;
+    std::optional<ChunkRoute> m_route;
 };
 
 void PrintTo(const MediumCase& c, std::ostream* os) {
@@ -254,7 +256,7 @@ TEST_P(RealMediumTest, AutomaticSizeFillsEachMediumAndMergesBack) {
     WriteFileBytes(dir / "src/setup.exe", strData);
 
     ScriptedJob split;
-    split.engine.SetCopyMethod(c.m_method);
+    split.engine.SetChunkRoute(c.m_route);
     split.options.m_bHeader = c.m_bHeader ? 1 : 0;
     split.options.m_bMakeBatch = c.m_bHeader ? 0 : 1;
     split.host.m_saveChoice = SaveFileChoice{dir / "shelf/Merge.bat", "Merge.bat"};
@@ -363,13 +365,13 @@ TEST(LargeFatMediumTest, AutomaticSizeCutsAtTheLargestFatFileOnTheSameMedium) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, RealMediumTest,
-    ::testing::Values(MediumCase{"Ext2Headers", "ext2", true, CopyMethod::Kernel},
-                      MediumCase{"Ext2NoHeaders", "ext2", false, CopyMethod::Kernel},
-                      MediumCase{"Ext2HeadersBuffered", "ext2", true, CopyMethod::Buffered},
-                      MediumCase{"Ext2NoHeadersBuffered", "ext2", false, CopyMethod::Buffered},
-                      MediumCase{"VfatHeaders", "vfat", true, CopyMethod::Kernel},
-                      MediumCase{"VfatNoHeaders", "vfat", false, CopyMethod::Kernel},
-                      MediumCase{"VfatHeadersBuffered", "vfat", true, CopyMethod::Buffered}),
+    ::testing::Values(MediumCase{"Ext2Headers", "ext2", true, test::kKernelRoute},
+                      MediumCase{"Ext2NoHeaders", "ext2", false, test::kKernelRoute},
+                      MediumCase{"Ext2HeadersBuffered", "ext2", true, test::kBufferRoute},
+                      MediumCase{"Ext2NoHeadersBuffered", "ext2", false, test::kBufferRoute},
+                      MediumCase{"VfatHeaders", "vfat", true, test::kKernelRoute},
+                      MediumCase{"VfatNoHeaders", "vfat", false, test::kKernelRoute},
+                      MediumCase{"VfatHeadersBuffered", "vfat", true, test::kBufferRoute}),
     [](const ::testing::TestParamInfo<MediumCase>& testInfo) { return testInfo.param.m_szName; });
 
 }  // namespace

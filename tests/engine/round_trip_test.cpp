@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
+#include "support/copy_routes.h"
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
@@ -174,11 +176,11 @@ TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
     WriteFileBytes(dir / "setup.exe", strData);
     const std::vector<std::string> names = {"setup001.VRN", "setup002.VRN", "setup003.VRN"};
     std::vector<std::vector<std::string>> pieces;
-    for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
-        const std::string strOut = dir / (method == CopyMethod::Kernel ? "kernel" : "buffer");
+    for (const std::optional<ChunkRoute> route : {test::kKernelRoute, test::kBufferRoute}) {
+        const std::string strOut = dir / (route == test::kKernelRoute ? "kernel" : "buffer");
         MakeDir(strOut);
         ScriptedJob split;
-        split.engine.SetCopyMethod(method);
+        split.engine.SetChunkRoute(route);
         split.options.m_bMakeBatch = 0;
         split.engine.m_nSize = 1;
         split.engine.m_strFile = dir / "setup.exe";
@@ -193,8 +195,8 @@ TEST(CopyPaths, KernelAndBufferGiveTheSameBytes) {
         // Merged by the other path.
         MakeDir(strOut + "/rebuilt");
         ScriptedJob merge;
-        merge.engine.SetCopyMethod(method == CopyMethod::Kernel ? CopyMethod::Buffered
-                                                                : CopyMethod::Kernel);
+        merge.engine.SetChunkRoute(route == test::kKernelRoute ? test::kBufferRoute
+                                                               : test::kKernelRoute);
         merge.engine.m_nOperation = 1;
         merge.engine.m_strFile = strOut + "/setup001.VRN";
         merge.engine.m_strFolder = strOut + "/rebuilt";

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "support/copy_routes.h"
 #include "support/engine_texts.h"
 #include "support/flush_log.h"
 #include "support/same_bytes.h"
@@ -180,13 +182,13 @@ TEST_F(SmallMediumTest, FullMediumInTheMiddleOfAFixedPiece) {
     }
     const std::string strData = PatternBytes(2 * 1457664, 32);
     WriteFileBytes(dir / "src/setup.exe", strData);
-    for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
-        SCOPED_TRACE(method == CopyMethod::Kernel ? "kernel" : "buffer");
+    for (const std::optional<ChunkRoute> route : {test::kKernelRoute, test::kBufferRoute}) {
+        SCOPED_TRACE(route == test::kKernelRoute ? "kernel" : "buffer");
         for (const auto& entry : fs::directory_iterator(Medium())) {
             fs::remove(entry.path());
         }
         ScriptedJob split;
-        split.engine.SetCopyMethod(method);
+        split.engine.SetChunkRoute(route);
         split.options.m_bMakeBatch = 1;
         split.engine.m_strFile = dir / "src/setup.exe";
         split.engine.m_strFolder = Medium();

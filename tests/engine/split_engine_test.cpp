@@ -18,6 +18,7 @@
 #include "engine/engine_host.h"
 #include "pieces/piece_header.h"
 #include "platform/file_status.h"
+#include "support/copy_routes.h"
 #include "support/descriptor_limit.h"
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
@@ -645,10 +646,10 @@ TEST_F(SplitEngineTest, NamesTheHeaderReaderRefusesAreNeverWritten) {
 // Another program that ignores the lock cuts the source short: the split stops instead of
 // writing empty pieces without end.
 TEST_F(SplitEngineTest, SourceCutShortDuringTheSplitStops) {
-    for (CopyMethod method : {CopyMethod::Kernel, CopyMethod::Buffered}) {
+    for (const std::optional<ChunkRoute> route : {test::kKernelRoute, test::kBufferRoute}) {
         const std::string strSource = MakeSource("setup.exe", kSetupSize);
         ScriptedJob one;
-        one.engine.SetCopyMethod(method);
+        one.engine.SetChunkRoute(route);
         one.options.m_bMakeBatch = 0;
         one.host.m_progress.m_onTakeCancel = [&](int nTake) {
             if (nTake == 2) {

@@ -4,13 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/cp932.h"
 #include "platform/current_dir.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
+#include "platform/standard_files.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -195,6 +202,164 @@ TEST(PlatformFile, ErrorsCarryErrnoAndPath) {
         EXPECT_FALSE(e.ErrorText().empty());
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
     }
+}
+
+// A read at an offset gives what lies there, less only where the file ends, and leaves the
+// position where it was.
+TEST(PlatformFile, ReadAtLeavesThePosition) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFileBytes(path, "0123456789");
+    File in;
+    ASSERT_TRUE(in.Open(path, File::modeRead | File::shareDenyWrite));
+    in.Seek(3);
+    struct Case {
+        std::int64_t nOffset;
+        std::size_t nWant;
+        std::string_view expected;
+    };
+    for (const Case c : {Case{0, 4, "0123"}, Case{6, 10, "6789"}, Case{9, 1, "9"}, Case{10, 4, ""},
+                         Case{100, 4, ""}, Case{5, 0, ""}}) {
+        SCOPED_TRACE(std::to_string(c.nOffset) + "+" + std::to_string(c.nWant));
+        std::string got(c.nWant, '\0');
+        const std::size_t nGot = in.ReadAt(std::as_writable_bytes(std::span(got)), c.nOffset);
+        EXPECT_EQ(got.substr(0, nGot), c.expected);
+        EXPECT_EQ(in.GetPosition(), 3);
+    }
+}
+
+// Cutting and extending keep the position; the bytes beyond the old end are zeros.
+TEST(PlatformFile, SetLengthCutsOrExtends) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    struct Case {
+        std::int64_t nLength;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{4, "abcd"}, Case{0, ""}, Case{8, std::string("abcdef\0\0", 8)}, Case{6, "abcdef"}}) {
+        SCOPED_TRACE(c.nLength);
+        File out;
+        ASSERT_TRUE(out.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+        out.Write("abcdef", 6);
+        out.SetLength(c.nLength);
+        EXPECT_EQ(out.GetPosition(), 6);
+        EXPECT_EQ(out.GetLength(), c.nLength);
+        out.Close();
+        EXPECT_EQ(ReadFileBytes(path), c.expected);
+    }
+}
+
+// Operations the open mode does not allow fail with the file's path, as every other.
+TEST(PlatformFile, ReadAtAndSetLengthReportTheFile) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    WriteFileBytes(path, "abc");
+    File in;
+    ASSERT_TRUE(in.Open(path, File::modeRead));
+    File out;
+    ASSERT_TRUE(out.Open(path, File::modeWrite | File::shareDenyNone));
+    std::byte buffer[2];
+    for (const std::function<void()>& refused :
+         {std::function<void()>([&] { in.SetLength(1); }),
+          std::function<void()>([&] { out.ReadAt(buffer, 0); })}) {
+        try {
+            refused();
+            ADD_FAILURE() << "an operation the open mode does not allow succeeded";
+        } catch (const FileError& e) {
+            EXPECT_NE(e.Errno(), 0);
+            EXPECT_EQ(e.Path(), path);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(path), "abc");
+}
+
+// A file open for writing only, under its own exclusive lock, is read again as the file it is,
+// whatever its name has come to name since; errors name its path.
+TEST(PlatformFile, ReopenForReadingFindsTheOpenFileNotTheName) {
+    TempDir dir;
+    const std::string path = dir / "rebuilt";
+    File out;
+    ASSERT_TRUE(out.Open(path, File::modeCreate | File::modeWrite | File::shareExclusive));
+    out.Write("written", 7);
+    WriteFileBytes(dir / "other", "another file");
+    std::filesystem::rename(dir / "other", path);
+
+    const File again = out.ReopenForReading();
+    EXPECT_EQ(again.Identity(), out.Identity());
+    EXPECT_EQ(again.GetFilePath(), path);
+    std::string got(16, '\0');
+    got.resize(again.ReadAt(std::as_writable_bytes(std::span(got)), 0));
+    EXPECT_EQ(got, "written");
+    // The reopened file takes no lock of its own: the writer still writes.
+    out.Write("!", 1);
+    EXPECT_EQ(again.GetLength(), 8);
+}
+
+// What a small file holds from the position on, up to the cap and not a byte beyond it.
+TEST(PlatformFile, ReadSmallFileTakesNothingAboveTheCap) {
+    TempDir dir;
+    const std::string path = dir / "small";
+    struct Case {
+        std::size_t nSize;
+        std::int64_t nStart;
+        std::optional<std::size_t> nRead;  // nullopt: above the cap
+    };
+    constexpr std::int64_t kCap = 10000;
+    for (const Case c :
+         {Case{0, 0, 0}, Case{9999, 0, 9999}, Case{10000, 0, 10000}, Case{10001, 0, std::nullopt},
+          Case{10000, 1, 9999}, Case{300000, 0, std::nullopt}}) {
+        SCOPED_TRACE(c.nSize);
+        std::string text(c.nSize, 'x');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            text[i] = static_cast<char>('a' + i % 26);
+        }
+        WriteFileBytes(path, text);
+        File in;
+        ASSERT_TRUE(in.Open(path, File::modeRead | File::shareDenyNone));
+        in.Seek(c.nStart);
+        const std::optional<std::string> got = ReadSmallFile(in, kCap);
+        ASSERT_EQ(got.has_value(), c.nRead.has_value());
+        if (got) {
+            EXPECT_TRUE(*got == text.substr(static_cast<std::size_t>(c.nStart)));
+        }
+    }
+}
+
+// Anything under the name counts, a link that points nowhere too.
+TEST(PlatformFile, SomethingAtSeesLinksAsWell) {
+    TempDir dir;
+    WriteFileBytes(dir / "file", "x");
+    ASSERT_EQ(::symlink((dir / "absent").c_str(), (dir / "dangling").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool bSomething;
+    };
+    for (const Case& c :
+         {Case{dir / "file", true}, Case{dir / "dangling", true}, Case{dir.Path(), true},
+          Case{dir / "absent", false}, Case{dir / "file/below", false}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(SomethingAt(c.path), c.bSomething);
+    }
+}
+
+// Every byte arrives through a pipe; a descriptor that is not open fails and says why.
+TEST(PlatformStandardFiles, WriteAllToWritesEverythingOrFails) {
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text(5000, 'w');
+    EXPECT_TRUE(WriteAllTo(fds[1], text));
+    ::close(fds[1]);
+    std::string got;
+    char block[1024];
+    for (ssize_t n = 0; (n = ::read(fds[0], block, sizeof block)) > 0;) {
+        got.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(got, text);
+    errno = 0;
+    EXPECT_FALSE(WriteAllTo(fds[1], "x"));
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST(PlatformStatus, DescribesFilesAndFolders) {

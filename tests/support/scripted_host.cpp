@@ -101,7 +101,7 @@ JobRequest EngineDriver::Request() const {
 CEngineHost& EngineDriver::Fresh() {
     m_job.reset();
     m_job.emplace(m_services, Request());
-    m_job->SetCopyMethod(m_copyMethod);
+    m_job->SetChunkRoute(m_chunkRoute);
     return *m_job;
 }
 

@@ -107,10 +107,10 @@ class EngineDriver {
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames) {
         Current().WriteMergeBatch(header, pieceNames);
     }
-    void SetCopyMethod(CopyMethod method) {
-        m_copyMethod = method;
+    void SetChunkRoute(std::optional<ChunkRoute> route) {
+        m_chunkRoute = route;
         if (m_job) {
-            m_job->SetCopyMethod(method);
+            m_job->SetChunkRoute(route);
         }
     }
     const JobResult& Result() const { return m_job ? m_job->Result() : m_noResult; }
@@ -123,7 +123,7 @@ class EngineDriver {
 
     JobServices& m_services;
     const AppOptions& m_options;
-    CopyMethod m_copyMethod = CopyMethod::Kernel;
+    std::optional<ChunkRoute> m_chunkRoute;
     std::optional<CEngineHost> m_job;
     JobResult m_noResult;
 };
