@@ -71,7 +71,10 @@ bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPi
         return false;
     }
     Sha256 pieceDigest;
-    HashPiece(written, written.GetLength(), nHeader, pieceDigest, wholeDigest);
+    if (!HashPiece(written, written.GetLength(), nHeader, pieceDigest, wholeDigest,
+                   [&host] { return host.GoesOn(); })) {
+        return false;
+    }
     written.Close();
     lines.push_back(
         {DigestHex(pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
@@ -165,10 +168,15 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
     }
     if (checksums.Behind()) {
         // The rebuilt file is open for writing only.
-        checksums.CatchUp(target.ReopenForReading());
+        if (!checksums.CatchUp(target.ReopenForReading(), [&host] { return host.GoesOn(); })) {
+            return MergeSteps::Lookup::Stop;
+        }
     }
     Sha256 digest;
-    HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole());
+    if (!HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole(),
+                   [&host] { return host.GoesOn(); })) {
+        return MergeSteps::Lookup::Stop;
+    }
     checksums.EndPiece(strName, digest.Digest());
     const MergeChecksums::Verdict verdict = checksums.Check();
     if (verdict == MergeChecksums::Verdict::Good) {

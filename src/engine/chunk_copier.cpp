@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kTextNoBuffer = "メモリが確保できません。";
 constexpr const char* kTextCopyError = "ファイルコピー中にエラーが発生しました。";
+// The most a chunk moves before Cancel is looked at again: a fifth of a large piece would take
+// seconds on a slow medium.
+constexpr std::size_t kLongestStretch = std::size_t{4} << 20;
 
 bool IsFullMedium(const FileError& error, const File& target) {
     return (error.Errno() == ENOSPC || error.Errno() == EFBIG) &&
@@ -132,15 +135,27 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
         while (nLeft > 0) {
             // The chunk is moved only once the Cancel request has been looked at, so a confirmed
             // stop leaves the target as far as the chunks before it.
-            if (m_progressDlg.TakeCancelRequest() && ConfirmAbort()) {
+            if (!GoesOn()) {
                 return -1;
             }
-            const std::optional<std::size_t> nMoved = mover.Move(std::min(nChunk, nLeft));
-            if (!nMoved) {
-                ShowError(kTextNoBuffer);
-                return -1;
+            // A large chunk goes in stretches, so that Cancel is seen inside it too.
+            const std::size_t nWant = std::min(nChunk, nLeft);
+            std::size_t nGot = 0;
+            while (nGot < nWant) {
+                if (nGot > 0 && !GoesOn()) {
+                    return -1;
+                }
+                const std::size_t nAsked = std::min(kLongestStretch, nWant - nGot);
+                const std::optional<std::size_t> nMoved = mover.Move(nAsked);
+                if (!nMoved) {
+                    ShowError(kTextNoBuffer);
+                    return -1;
+                }
+                nGot += *nMoved;
+                if (*nMoved < nAsked) {
+                    break;  // the chunk ends with what the source had
+                }
             }
-            const std::size_t nGot = *nMoved;
             if (nGot > 0) {
                 m_progressDlg.OffsetPos(
                     m_progressTally.Add(static_cast<std::int64_t>(nGot), dScale));

@@ -47,6 +47,9 @@ class CEngineHost {
                                     bool& bMediumFull);
     // "中断してよろしいですか？": TRUE for Yes.
     bool ConfirmAbort();
+    // Between the steps of a long operation (a chunk, a stretch of a digest): FALSE when Cancel
+    // was pressed and the user confirmed the stop.
+    bool GoesOn() { return !(m_progressDlg.TakeCancelRequest() && ConfirmAbort()); }
     void WriteMergeBatch(const PieceHeader& header, const std::vector<std::string>& pieceNames);
 
     // Asks through the window services; an error is noted in the result. The files the job has

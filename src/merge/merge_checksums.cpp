@@ -97,7 +97,7 @@ bool MergeChecksums::Behind() const {
     return false;
 }
 
-void MergeChecksums::CatchUp(const File& rebuilt) {
+bool MergeChecksums::CatchUp(const File& rebuilt, const KeepHashing& keepGoing) {
     for (Piece& piece : m_pieces) {
         if (!piece.m_bRemembered) {
             if (&piece == &m_pieces.back() && piece.m_strDigest.empty()) {
@@ -109,11 +109,15 @@ void MergeChecksums::CatchUp(const File& rebuilt) {
         piece.m_wholeBefore = m_whole;
         Sha256 digest;
         digest.Update(std::as_bytes(std::span(piece.m_header)));
-        HashRange(rebuilt, piece.m_nTargetStart, piece.m_nDataSize, digest, m_whole);
+        if (!HashRange(rebuilt, piece.m_nTargetStart, piece.m_nDataSize, digest, m_whole,
+                       keepGoing)) {
+            return false;
+        }
         piece.m_strDigest = DigestHex(digest.Digest());
         piece.m_bRemembered = false;
         piece.m_header.clear();
     }
+    return true;
 }
 
 void MergeChecksums::EndPiece(const std::string& strName, const Sha256Digest& digest) {

@@ -8,6 +8,7 @@
 
 #include "merge/checksum_match.h"
 #include "pieces/checksum_list.h"
+#include "pieces/piece_digest.h"
 #include "platform/sha256.h"
 
 namespace vrn {
@@ -49,7 +50,8 @@ class MergeChecksums {
     // Once the list is there: the digests of the pieces only remembered, from their headers and
     // the rebuilt file (open for reading), in order, and the whole file's digest up to the piece
     // being copied.
-    void CatchUp(const File& rebuilt);
+    // FALSE when keepGoing stopped it (the job stops: the digests are not to be used).
+    bool CatchUp(const File& rebuilt, const KeepHashing& keepGoing = {});
     // TRUE while some piece is only remembered.
     bool Behind() const;
 

@@ -15,6 +15,7 @@ namespace {
 // Large enough that a read costs little next to its hashing, small enough to stay in the
 // cache between the read and the digest.
 constexpr std::size_t kHashSlice = 256 * 1024;
+static_assert(kHashPace % kHashSlice == 0);
 
 // Fills the buffer from nOffset on; a file that ends first is an I/O error.
 void ReadFullAt(const File& file, std::span<std::byte> buffer, std::int64_t nOffset) {
@@ -23,13 +24,21 @@ void ReadFullAt(const File& file, std::span<std::byte> buffer, std::int64_t nOff
     }
 }
 
+// TRUE when the digest that has reached nDone may go on.
+bool MayGoOn(const KeepHashing& keepGoing, std::int64_t nDone) {
+    return !keepGoing || nDone == 0 || nDone % kHashPace != 0 || keepGoing();
+}
+
 }  // namespace
 
-void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sha256& pieceDigest,
-               Sha256& wholeDigest) {
+bool HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sha256& pieceDigest,
+               Sha256& wholeDigest, const KeepHashing& keepGoing) {
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashSlice);
     std::int64_t nPos = 0;
     while (nPos < nSize) {
+        if (!MayGoOn(keepGoing, nPos)) {
+            return false;
+        }
         const auto nWant =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nPos, kHashSlice));
         const std::span<std::byte> bytes(buffer.get(), nWant);
@@ -42,13 +51,17 @@ void HashPiece(const File& file, std::int64_t nSize, std::int64_t nDataStart, Sh
         }
         nPos += static_cast<std::int64_t>(nWant);
     }
+    return true;
 }
 
-void HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha256& first,
-               Sha256& second) {
+bool HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha256& first,
+               Sha256& second, const KeepHashing& keepGoing) {
     const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kHashSlice);
     std::int64_t nDone = 0;
     while (nDone < nSize) {
+        if (!MayGoOn(keepGoing, nDone)) {
+            return false;
+        }
         const auto nWant =
             static_cast<std::size_t>(std::min<std::int64_t>(nSize - nDone, kHashSlice));
         const std::span<std::byte> bytes(buffer.get(), nWant);
@@ -57,6 +70,7 @@ void HashRange(const File& file, std::int64_t nOffset, std::int64_t nSize, Sha25
         second.Update(bytes);
         nDone += static_cast<std::int64_t>(nWant);
     }
+    return true;
 }
 
 std::string ReadHead(const File& file, std::int64_t nSize) {
