@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -8,8 +7,6 @@
 #include "engine/window_services.h"
 
 namespace vrn {
-
-class PieceHeader;
 
 // What the user asked for: the main window's operation radio buttons (none checked is a job the
 // launcher refuses).
@@ -29,6 +26,11 @@ struct JobRequest {
     std::string m_strFolder;
     AppOptions m_options;
 };
+
+// The job a main window's members describe: the index of its checked operation radio button (0
+// split, 1 merge, any other value none), the size list's index, the file and the folder as typed.
+JobRequest JobFromMembers(int nOperation, int nSize, std::string strFile, std::string strFolder,
+                          const AppOptions& options);
 
 // What a job came to.
 enum class JobOutcome {
@@ -58,11 +60,5 @@ class JobServices : public WindowServices {
 // from a first piece or from a merge batch file of ours). Every outcome is also told through the
 // services; the progress window is closed at the end in every case.
 JobResult RunJob(const JobRequest& request, JobServices& services);
-
-// The engines on their own, without the launcher's checks of the request.
-JobResult RunSplit(const JobRequest& request, JobServices& services);
-JobResult RunMergeFromHeader(const JobRequest& request, JobServices& services);
-JobResult RunMergeFromBatch(const JobRequest& request, std::span<const PieceHeader> headers,
-                            JobServices& services);
 
 }  // namespace vrn

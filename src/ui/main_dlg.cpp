@@ -258,17 +258,9 @@ void CMainDlg::OnStart() {
     // No exception may cross Qt's event handling; whatever an engine did not report itself
     // is reported here, and the window is given back to the user.
     UpdateData(true);
-    JobRequest request;
-    request.m_operation = m_nOperation == 0   ? Operation::Split
-                          : m_nOperation == 1 ? Operation::Merge
-                                              : Operation::None;
-    request.m_nSize = m_nSize;
-    request.m_strFile = m_strFile;
-    request.m_strFolder = m_strFolder;
-    request.m_options = m_options;
     std::string strFailure;
     try {
-        m_jobRunner.Run(request);
+        m_jobRunner.Run(JobFromMembers(m_nOperation, m_nSize, m_strFile, m_strFolder, m_options));
     } catch (const std::bad_alloc&) {
         strFailure = kTextNoMemory;
     } catch (const FileError& error) {

@@ -87,15 +87,7 @@ std::vector<std::string> ScriptedHost::Texts() const {
 }
 
 JobRequest EngineDriver::Request() const {
-    JobRequest request;
-    request.m_operation = m_nOperation == 0   ? Operation::Split
-                          : m_nOperation == 1 ? Operation::Merge
-                                              : Operation::None;
-    request.m_nSize = m_nSize;
-    request.m_strFile = m_strFile;
-    request.m_strFolder = m_strFolder;
-    request.m_options = m_options;
-    return request;
+    return JobFromMembers(m_nOperation, m_nSize, m_strFile, m_strFolder, m_options);
 }
 
 CEngineHost& EngineDriver::Fresh() {
