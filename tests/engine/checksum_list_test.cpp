@@ -11,6 +11,7 @@
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
+#include "support/split_with_list.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -61,18 +62,7 @@ class ChecksumListTest : public ::testing::TestWithParam<bool> {
     }
 
     void Split() {
-        ScriptedJob split;
-        split.options.m_bHeader = Header() ? 1 : 0;
-        split.options.m_bMakeBatch = Header() ? 0 : 1;
-        split.options.m_bChecksum = 1;
-        split.host.m_saveChoice = SaveFileChoice{dir / "out/Merge.bat", "Merge.bat"};
-        split.engine.m_nOperation = 0;
-        split.engine.m_nSize = 1;
-        split.engine.m_strFile = dir / "setup.exe";
-        split.engine.m_strFolder = dir / "out";
-        split.host.Answer(IDOK);
-        split.engine.OnStart();
-        ASSERT_EQ(split.Texts().back(), kSplitDone);
+        ASSERT_EQ(test::SplitWithList(dir / "setup.exe", dir / "out", Header()).back(), kSplitDone);
     }
 
     // A merge from the first piece or the batch file, as the pieces were split.

@@ -14,6 +14,7 @@
 #include "support/engine_texts.h"
 #include "support/same_bytes.h"
 #include "support/scripted_host.h"
+#include "support/split_with_list.h"
 #include "support/temp_dir.h"
 
 namespace vrn {
@@ -59,18 +60,8 @@ class MergeListInputsTest : public ::testing::TestWithParam<bool> {
         }
         WriteFileBytes(dir / "setup.exe", PatternBytes(kSetupSize, 23));
         test::SetFileTimes(dir / "setup.exe", kSetupMtime, kSetupAtime);
-        ScriptedJob split;
-        split.options.m_bHeader = FromHeader() ? 1 : 0;
-        split.options.m_bMakeBatch = FromHeader() ? 0 : 1;
-        split.options.m_bChecksum = 1;
-        split.host.m_saveChoice = SaveFileChoice{dir / "out/Merge.bat", "Merge.bat"};
-        split.engine.m_nOperation = 0;
-        split.engine.m_nSize = 1;
-        split.engine.m_strFile = dir / "setup.exe";
-        split.engine.m_strFolder = dir / "out";
-        split.host.Answer(IDOK);
-        split.engine.OnStart();
-        ASSERT_EQ(split.Texts(), std::vector<std::string>{kSplitDone});
+        ASSERT_EQ(test::SplitWithList(dir / "setup.exe", dir / "out", FromHeader()),
+                  std::vector<std::string>{kSplitDone});
         ASSERT_TRUE(Exists(List()));
     }
 
