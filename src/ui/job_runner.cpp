@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -108,15 +109,22 @@ JobResult CJobRunner::Run(const JobRequest& request) {
     m_bRunning = true;
     // The window's updates are handled by the loop below, not by the progress window itself.
     m_progress.SetPumping(false);
+    std::atomic<bool> bEnded = false;
     std::thread job([&] {
         try {
             result = RunJob(request, services);
         } catch (...) {
             failure = std::current_exception();
         }
+        bEnded = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // A loop ended early (the application quitting) must not leave the job waiting for an
+    // answer that no one would give.
+    while (!bEnded) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     job.join();
     // The updates the job posted last are shown before the window is given back.
     QCoreApplication::sendPostedEvents(&m_windowThread);
