@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "使用方法:\n"
     "  vrn-cli split [--size N] [--bytes SIZE] [--naming N] [--no-header]"
-    " [--batch | --batch-file NAME] FILE FOLDER\n"
+    " [--batch | --batch-file NAME] [--checksum] FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
     "  vrn-cli verify FILE\n"
     "  (split と merge の前後に -q, -y, -n を置けます)\n"
