@@ -61,8 +61,8 @@ for dir in "$root"/src/*/; do
     done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
 done
 
-# The tests of a layer; tests/cli and tests/gui drive whole programs.
-for layer in platform pieces merge app engine; do
+# The tests of a layer; tests/gui drives the whole program, tests/cli the program or its library.
+for layer in platform pieces merge app engine cli; do
     [ -d "$root/tests/$layer" ] || continue
     while IFS= read -r -d '' file; do
         check_file "$file" "$layer" "$(allowed "$layer") support"

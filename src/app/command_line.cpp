@@ -91,6 +91,12 @@ TerminalRequest FindTerminalRequest(std::span<const std::string> args) {
     return TerminalRequest::None;
 }
 
+bool AsksForCommandHelp(std::span<const std::string> args, const PathExists& exists) {
+    CSplitterCommandLineInfo info;
+    ParseCommandLine(args, info, exists);
+    return info.m_bHelp;
+}
+
 std::string UsageText() {
     return "使用方法: vrn [/S] [/M] [/H] [/?] [/n(0～4)] [File] [Folder]\n"
            "\n"

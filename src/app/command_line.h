@@ -37,6 +37,10 @@ void ParseCommandLine(std::span<const std::string> args, CSplitterCommandLineInf
 // The GNU-style requests answered on standard output without opening a window.
 enum class TerminalRequest { None, Help, Version };
 TerminalRequest FindTerminalRequest(std::span<const std::string> args);
+// Whether the arguments ask for the command help (/H or /?), which the window shows; with no
+// window system the usage is printed instead.
+bool AsksForCommandHelp(std::span<const std::string> args,
+                        const PathExists& exists = PathExistsOnDisk);
 std::string UsageText();
 std::string VersionText();
 

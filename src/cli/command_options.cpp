@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "使用方法:\n"
     "  vrn-cli split [--size N] [--bytes SIZE] [--naming N] [--no-header]"
-    " [--batch | --batch-file NAME] FILE FOLDER\n"
+    " [--batch | --batch-file NAME] [--checksum] FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
     "  vrn-cli verify FILE\n"
     "  (split と merge の前後に -q, -y, -n を置けます)\n"
@@ -55,24 +55,17 @@ constexpr const char* kUsage =
     "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
     " 2 引数の誤り\n";
 
-// What the user asked to see on standard output; a write that fails (a full medium, a reader
-// gone) is an error, reported on standard error, as the usual tools do.
-ExitNow PrintAnswer(std::string_view text) {
-    if (WriteAllTo(STDOUT_FILENO, text)) {
-        return ExitNow{kExitDone};
-    }
-    const std::string why = std::strerror(errno);
-    WriteAllTo(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
-    return ExitNow{kExitStopped};
+// What the user asked to see on standard output.
+CommandAnswer Print(std::string text) {
+    return CommandAnswer{std::move(text), kExitDone, true};
 }
 
 // One line that names the problem and one that points to the help, as coreutils do.
-ExitNow UsageError(std::string_view message) {
+CommandAnswer UsageError(std::string_view message) {
     std::string text = "vrn-cli: ";
     text += message;
     text += "\n詳しくは vrn-cli --help を参照してください。\n";
-    WriteAllTo(STDERR_FILENO, text);
-    return ExitNow{kExitUsage};
+    return CommandAnswer{std::move(text), kExitUsage, false};
 }
 
 // A number of the range, written as plain decimal digits.
@@ -108,97 +101,140 @@ std::string MissingValueText(int argc, const char* const* argv) {
     return "引数が正しくありません。";
 }
 
-}  // namespace
-
-const char* UsageText() {
-    return kUsage;
-}
-
-std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv) {
-    CLI::App app{"Morvella", "vrn-cli"};
-    app.set_help_flag("-h,--help");
-    app.set_version_flag("--version", std::string("vrn-cli ") + VRN_VERSION_TEXT);
-    // Unknown words and options are collected and named below in Japanese, not by CLI11.
-    app.allow_extras();
-
-    JobRequest job;
+// What split's options hold after parsing, as written.
+struct SplitValues {
+    std::string strSize;
+    std::string strNaming;
+    std::string strBytes;
+    std::string strBatchFile;
     bool bNoHeader = false;
     bool bBatch = false;
     bool bChecksum = false;
+    CLI::Option* size = nullptr;
+    CLI::Option* naming = nullptr;
+    CLI::Option* bytes = nullptr;
+    CLI::Option* batchFile = nullptr;
+};
+
+// A subcommand and its FILE and FOLDER (FOLDER null for verify).
+struct Subcommand {
+    CLI::App* app = nullptr;
+    CLI::Option* file = nullptr;
+    CLI::Option* folder = nullptr;
+};
+
+// The parser and everything it writes into; the options point into it, so it stays in place.
+struct CommandLine {
+    CommandLine() = default;
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    CLI::App app{"Morvella", "vrn-cli"};
+    CommandRequest request;
     bool bYes = false;
     bool bNoClobber = false;
-    std::string strSize;
-    std::string strNaming;
-    std::string strBatchFile;
-    std::string strBytes;
-    // Before or after the subcommand, as the subcommands fall through to these.
-    app.add_flag("-q,--quiet", job.m_bQuiet);
-    app.add_flag("-y,--yes", bYes);
-    app.add_flag("-n,--no-clobber", bNoClobber);
+    SplitValues split;
+    Subcommand splitCommand;
+    Subcommand mergeCommand;
+    Subcommand verifyCommand;
+};
 
-    CLI::App* split = app.add_subcommand("split");
-    split->set_help_flag("-h,--help");
-    split->allow_extras()->fallthrough();
-    CLI::Option* sizeOption = split->add_option("--size", strSize);
-    CLI::Option* namingOption = split->add_option("--naming", strNaming);
-    CLI::Option* bytesOption = split->add_option("--bytes", strBytes);
-    split->add_flag("--no-header", bNoHeader);
-    split->add_flag("--batch", bBatch);
-    split->add_flag("--checksum", bChecksum);
-    CLI::Option* batchFile = split->add_option("--batch-file", strBatchFile);
-    for (CLI::Option* option : {sizeOption, namingOption, batchFile, bytesOption}) {
+// Before or after the subcommand, as the subcommands fall through to these.
+void AddCommonOptions(CommandLine& line) {
+    line.app.set_help_flag("-h,--help");
+    line.app.set_version_flag("--version", std::string("vrn-cli ") + VRN_VERSION_TEXT);
+    // Unknown words and options are collected and named below in Japanese, not by CLI11.
+    line.app.allow_extras();
+    line.app.add_flag("-q,--quiet", line.request.m_bQuiet);
+    line.app.add_flag("-y,--yes", line.bYes);
+    line.app.add_flag("-n,--no-clobber", line.bNoClobber);
+}
+
+Subcommand AddSubcommand(CommandLine& line, const std::string& strName, bool bFolder) {
+    Subcommand command;
+    command.app = line.app.add_subcommand(strName);
+    command.app->set_help_flag("-h,--help");
+    command.app->allow_extras()->fallthrough();
+    command.file = command.app->add_option("FILE", line.request.m_strFile);
+    if (bFolder) {
+        command.folder = command.app->add_option("FOLDER", line.request.m_strFolder);
+    }
+    return command;
+}
+
+void AddSplitOptions(CLI::App& split, SplitValues& values) {
+    values.size = split.add_option("--size", values.strSize);
+    values.naming = split.add_option("--naming", values.strNaming);
+    values.bytes = split.add_option("--bytes", values.strBytes);
+    split.add_flag("--no-header", values.bNoHeader);
+    split.add_flag("--batch", values.bBatch);
+    split.add_flag("--checksum", values.bChecksum);
+    values.batchFile = split.add_option("--batch-file", values.strBatchFile);
+    for (CLI::Option* option : {values.size, values.naming, values.batchFile, values.bytes}) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    CLI::Option* splitFile = split->add_option("FILE", job.m_strFile);
-    CLI::Option* splitFolder = split->add_option("FOLDER", job.m_strFolder);
+}
 
-    CLI::App* merge = app.add_subcommand("merge");
-    merge->set_help_flag("-h,--help");
-    merge->allow_extras()->fallthrough();
-    CLI::Option* mergeFile = merge->add_option("FILE", job.m_strFile);
-    CLI::Option* mergeFolder = merge->add_option("FOLDER", job.m_strFolder);
+void DefineCommandLine(CommandLine& line) {
+    AddCommonOptions(line);
+    line.splitCommand = AddSubcommand(line, "split", true);
+    AddSplitOptions(*line.splitCommand.app, line.split);
+    line.mergeCommand = AddSubcommand(line, "merge", true);
+    line.verifyCommand = AddSubcommand(line, "verify", false);
+}
 
-    CLI::App* verify = app.add_subcommand("verify");
-    verify->set_help_flag("-h,--help");
-    verify->allow_extras()->fallthrough();
-    CLI::Option* verifyFile = verify->add_option("FILE", job.m_strFile);
-
+// CLI11's own answers and errors, in our words.
+std::optional<CommandAnswer> RunParser(CommandLine& line, int argc, const char* const* argv) {
     try {
-        app.parse(argc, argv);
+        line.app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        return PrintAnswer(kUsage);
+        return Print(kUsage);
     } catch (const CLI::CallForAllHelp&) {
-        return PrintAnswer(kUsage);
+        return Print(kUsage);
     } catch (const CLI::CallForVersion& e) {
-        return PrintAnswer(std::string(e.what()) + "\n");
+        return Print(std::string(e.what()) + "\n");
     } catch (const CLI::ArgumentMismatch&) {
         return UsageError(MissingValueText(argc, argv));
     } catch (const CLI::ParseError&) {
         return UsageError("引数が正しくありません。");
     }
+    return std::nullopt;
+}
 
+// The words no option or subcommand took, at every level.
+std::vector<std::string> Extras(const CommandLine& line) {
     std::vector<std::string> extras;
-    for (const CLI::App* level : {&app, split, merge, verify}) {
+    const std::array<const CLI::App*, 4> levels{&line.app, line.splitCommand.app,
+                                                line.mergeCommand.app, line.verifyCommand.app};
+    for (const CLI::App* level : levels) {
         for (const std::string& strExtra : level->remaining()) {
             if (strExtra != "--") {  // CLI11 keeps the end of the options among the extras
                 extras.push_back(strExtra);
             }
         }
     }
+    return extras;
+}
+
+// One subcommand, and nothing left over.
+std::optional<CommandAnswer> CheckWords(const CommandLine& line,
+                                        const std::vector<std::string>& extras) {
     for (const std::string& strExtra : extras) {
         if (strExtra.size() > 1 && strExtra.front() == '-') {
             return UsageError("不明なｵﾌﾟｼｮﾝです: " + strExtra);
         }
     }
+    const bool bSplit = line.splitCommand.app->parsed();
+    const bool bMerge = line.mergeCommand.app->parsed();
     const int nCommands =
-        (split->parsed() ? 1 : 0) + (merge->parsed() ? 1 : 0) + (verify->parsed() ? 1 : 0);
+        (bSplit ? 1 : 0) + (bMerge ? 1 : 0) + (line.verifyCommand.app->parsed() ? 1 : 0);
     if (nCommands == 0) {
         if (!extras.empty()) {
             return UsageError("不明なｻﾌﾞｺﾏﾝﾄﾞです: " + extras.front());
         }
         return UsageError("split、merge か verify を指定してください。");
     }
-    if (split->parsed() && merge->parsed()) {
+    if (bSplit && bMerge) {
         return UsageError("split と merge は同時に指定できません。");
     }
     if (nCommands > 1) {
@@ -207,75 +243,148 @@ std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* 
     if (!extras.empty()) {
         return UsageError("余分な引数です: " + extras.front());
     }
-    if (verify->parsed()) {
-        if (verifyFile->count() == 0) {
-            return UsageError("FILE を指定してください。");
-        }
-        job.m_nOperation = kOperationVerify;
-        return job;
-    }
-    const bool bSplit = split->parsed();
-    if ((bSplit ? splitFile : mergeFile)->count() == 0) {
+    return std::nullopt;
+}
+
+std::optional<CommandAnswer> CheckFileAndFolder(const Subcommand& command) {
+    if (command.file->count() == 0) {
         return UsageError("FILE と FOLDER を指定してください。");
     }
-    if ((bSplit ? splitFolder : mergeFolder)->count() == 0) {
+    if (command.folder->count() == 0) {
         return UsageError("FOLDER を指定してください。");
     }
-    if (bYes && bNoClobber) {
-        return UsageError("--yes と --no-clobber は同時に指定できません。");
-    }
-    if (bBatch && batchFile->count() > 0) {
-        return UsageError("--batch と --batch-file は同時に指定できません。");
-    }
-    if (sizeOption->count() > 0) {
-        const std::optional<int> nSize = NumberInRange(strSize, 0, kCustomSizeIndex);
+    return std::nullopt;
+}
+
+// --size and --bytes into the size index and the custom size.
+std::optional<CommandAnswer> ReadSize(const SplitValues& values, CommandRequest& request) {
+    if (values.size->count() > 0) {
+        const std::optional<int> nSize = NumberInRange(values.strSize, 0, kCustomSizeIndex);
         if (!nSize) {
-            return UsageError(std::string(kValueOptions[0].second));
+            return UsageError(kValueOptions[0].second);
         }
-        job.m_nSize = *nSize;
+        request.m_nSize = *nSize;
     }
-    if (bytesOption->count() > 0) {
-        const std::optional<std::int64_t> nBytes = ParsePieceSize(strBytes);
+    if (values.bytes->count() > 0) {
+        const std::optional<std::int64_t> nBytes = ParsePieceSize(values.strBytes);
         if (!nBytes) {
-            return UsageError(std::string(kValueOptions[3].second));
+            return UsageError(kValueOptions[3].second);
         }
-        if (sizeOption->count() > 0 && job.m_nSize != kCustomSizeIndex) {
-            return UsageError("--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size " + strSize +
-                              " とは同時に指定できません。");
+        if (values.size->count() > 0 && request.m_nSize != kCustomSizeIndex) {
+            return UsageError("--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size " +
+                              values.strSize + " とは同時に指定できません。");
         }
-        job.m_nSize = kCustomSizeIndex;
-        job.m_options.m_nCustomSize = *nBytes;
-    } else if (job.m_nSize == kCustomSizeIndex) {
+        request.m_nSize = kCustomSizeIndex;
+        request.m_options.m_nCustomSize = *nBytes;
+    } else if (request.m_nSize == kCustomSizeIndex) {
         return UsageError("--size 5 (ｻｲｽﾞ指定) には --bytes でｻｲｽﾞを指定してください。");
     }
-    if (namingOption->count() > 0) {
-        const std::optional<int> nNaming = NumberInRange(strNaming, 0, 3);
-        if (!nNaming) {
-            return UsageError(std::string(kValueOptions[1].second));
-        }
-        job.m_options.m_nNaming = *nNaming;
-    }
-    if (batchFile->count() > 0 && strBatchFile.empty()) {
-        return UsageError(std::string(kValueOptions[2].second));
-    }
+    return std::nullopt;
+}
 
-    job.m_nOperation = bSplit ? 0 : 1;
-    job.m_options.m_bHeader = bNoHeader ? 0 : 1;
-    const bool bMakeBatch = bBatch || batchFile->count() > 0;
+std::optional<CommandAnswer> ReadNaming(const SplitValues& values, CommandRequest& request) {
+    if (values.naming->count() > 0) {
+        const std::optional<int> nNaming = NumberInRange(values.strNaming, 0, 3);
+        if (!nNaming) {
+            return UsageError(kValueOptions[1].second);
+        }
+        request.m_options.m_nNaming = *nNaming;
+    }
+    return std::nullopt;
+}
+
+// --no-header, --batch, --batch-file and --checksum, once the naming is known.
+std::optional<CommandAnswer> ReadOutputs(const SplitValues& values, CommandRequest& request) {
+    const bool bBatchFile = values.batchFile->count() > 0;
+    if (bBatchFile && values.strBatchFile.empty()) {
+        return UsageError(kValueOptions[2].second);
+    }
+    request.m_options.m_bHeader = values.bNoHeader ? 0 : 1;
+    const bool bMakeBatch = values.bBatch || bBatchFile;
     // Asked for where it cannot be written, the batch file would be lost without a word.
-    if (bMakeBatch && !MergeBatchFits(job.m_options.m_bHeader, job.m_options.m_nNaming)) {
-        const std::string strOption = bBatch ? "--batch" : "--batch-file";
-        return UsageError(job.m_options.m_bHeader != 0
+    if (bMakeBatch && !MergeBatchFits(request.m_options.m_bHeader, request.m_options.m_nNaming)) {
+        const std::string strOption = values.bBatch ? "--batch" : "--batch-file";
+        return UsageError(request.m_options.m_bHeader != 0
                               ? strOption + " は --no-header を付けた分割でのみ指定できます。"
                               : strOption + " は --naming 3 (変更なし) とは同時に指定できません。");
     }
-    job.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
-    job.m_options.m_bChecksum = bChecksum ? 1 : 0;
-    job.m_strBatchName = strBatchFile;
-    job.m_overwrite = bYes         ? OverwriteAnswer::Yes
-                      : bNoClobber ? OverwriteAnswer::No
-                                   : OverwriteAnswer::Ask;
-    return job;
+    request.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
+    request.m_options.m_bChecksum = values.bChecksum ? 1 : 0;
+    request.m_strBatchName = values.strBatchFile;
+    return std::nullopt;
+}
+
+// A split or merge: its FILE and FOLDER, then the options in the order their errors are told.
+std::variant<CommandRequest, CommandAnswer> ReadJob(CommandLine& line) {
+    const bool bSplit = line.splitCommand.app->parsed();
+    if (auto problem = CheckFileAndFolder(bSplit ? line.splitCommand : line.mergeCommand)) {
+        return *problem;
+    }
+    if (line.bYes && line.bNoClobber) {
+        return UsageError("--yes と --no-clobber は同時に指定できません。");
+    }
+    if (line.split.bBatch && line.split.batchFile->count() > 0) {
+        return UsageError("--batch と --batch-file は同時に指定できません。");
+    }
+    CommandRequest& request = line.request;
+    for (auto read : {ReadSize, ReadNaming, ReadOutputs}) {
+        if (auto problem = read(line.split, request)) {
+            return *problem;
+        }
+    }
+    request.m_nOperation = bSplit ? 0 : 1;
+    request.m_overwrite = line.bYes         ? OverwriteAnswer::Yes
+                          : line.bNoClobber ? OverwriteAnswer::No
+                                            : OverwriteAnswer::Ask;
+    return request;
+}
+
+// What the user asked to see on standard output; a write that fails (a full medium, a reader
+// gone) is an error, reported on standard error, as the usual tools do.
+ExitNow WriteAnswer(const CommandAnswer& answer) {
+    if (!answer.m_bStandardOutput) {
+        WriteAllTo(STDERR_FILENO, answer.m_strText);
+        return ExitNow{answer.m_nStatus};
+    }
+    if (WriteAllTo(STDOUT_FILENO, answer.m_strText)) {
+        return ExitNow{answer.m_nStatus};
+    }
+    const std::string why = std::strerror(errno);
+    WriteAllTo(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
+    return ExitNow{kExitStopped};
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return kUsage;
+}
+
+std::variant<CommandRequest, CommandAnswer> ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    DefineCommandLine(line);
+    if (auto answer = RunParser(line, argc, argv)) {
+        return *answer;
+    }
+    if (auto problem = CheckWords(line, Extras(line))) {
+        return *problem;
+    }
+    if (line.verifyCommand.app->parsed()) {
+        if (line.verifyCommand.file->count() == 0) {
+            return UsageError("FILE を指定してください。");
+        }
+        line.request.m_nOperation = kOperationVerify;
+        return line.request;
+    }
+    return ReadJob(line);
+}
+
+std::variant<CommandRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv) {
+    auto read = ReadCommandLine(argc, argv);
+    if (const auto* answer = std::get_if<CommandAnswer>(&read)) {
+        return WriteAnswer(*answer);
+    }
+    return std::get<CommandRequest>(std::move(read));
 }
 
 }  // namespace vrn::cli

@@ -8,8 +8,8 @@
 
 namespace vrn::cli {
 
-// A job as the command line asks for it.
-struct JobRequest {
+// What the command line asks for: a job (turned into the engine's JobRequest) or verify.
+struct CommandRequest {
     int m_nOperation = 0;  // 0 split, 1 merge, 2 verify (no job: the set is checked alone)
     int m_nSize = 0;       // size list index 0-5 (5: --bytes, in m_options.m_nCustomSize)
     std::string m_strFile;
@@ -25,14 +25,27 @@ struct ExitNow {
     int m_nStatus;
 };
 
+// The text the program writes before it ends with m_nStatus: the usage or the version on
+// standard output, a usage error on standard error.
+struct CommandAnswer {
+    std::string m_strText;
+    int m_nStatus;
+    bool m_bStandardOutput;
+};
+
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitStopped = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kOperationVerify = 2;
 
-// Parses the arguments; --help, --version and usage errors are answered here (a usage error
-// on standard error as one line naming the problem and a pointer to --help, status 2).
-std::variant<JobRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv);
+// Reads the arguments; writes nothing. --help, --version and usage errors come back as the
+// answer to write (a usage error as one line naming the problem and a pointer to --help,
+// status 2).
+std::variant<CommandRequest, CommandAnswer> ReadCommandLine(int argc, const char* const* argv);
+
+// The same, with the answer written; a failed write of the usage or version is an error on
+// standard error with status 1.
+std::variant<CommandRequest, ExitNow> ParseCommandLine(int argc, const char* const* argv);
 
 // The usage text shown by --help.
 const char* UsageText();

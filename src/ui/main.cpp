@@ -1,6 +1,9 @@
 // The desktop program vrn.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,22 @@ namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool IsSet(const char* pszName) {
+    const char* pszValue = std::getenv(pszName);
+    return pszValue != nullptr && *pszValue != '\0';
+}
+
+// Whether Qt has a window system to open: a platform named (the environment or its -platform
+// option) or an X11 or Wayland display. Without one Qt ends the program with abort().
+bool WindowSystemGiven(std::span<const std::string> args) {
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    return std::ranges::any_of(args, [](const std::string& strArg) {
+        return strArg == "-platform" || strArg == "--platform";
+    });
 }
 
 }  // namespace
@@ -28,6 +47,12 @@ int main(int argc, char** argv) {
             return 0;
         case vrn::TerminalRequest::None:
             break;
+    }
+    // The command help needs a window; with none it is told on the terminal as --help is.
+    const std::vector<std::string> args = Arguments(argc, argv);
+    if (!WindowSystemGiven(args) && vrn::AsksForCommandHelp(args)) {
+        std::fputs(vrn::UsageText().c_str(), stdout);
+        return 0;
     }
 
     QApplication app(argc, argv);
