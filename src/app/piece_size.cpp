@@ -1,5 +1,6 @@
 #include "app/piece_size.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -136,6 +137,65 @@ std::string CustomSizeEntryText(std::int64_t nBytes) {
         return "ｻｲｽﾞ指定";
     }
     return "ｻｲｽﾞ指定 (" + PieceSizeLabel(nBytes) + ")";
+}
+
+namespace {
+
+// The count in the largest unit it reaches (up to P, which the list alone uses), exact ("1PB")
+// or rounded with "約": to a tenth below 10 ("約1.4MB"), whole below 1000 ("約684KB"), and in
+// the next unit from there on, so that no count has more than three digits.
+std::string RoundedSizeLabel(std::int64_t nBytes) {
+    constexpr std::array<std::pair<char, std::int64_t>, 5> kListUnits{{
+        {'K', kKiB},
+        {'M', kKiB * kKiB},
+        {'G', kKiB * kKiB * kKiB},
+        {'T', kKiB * kKiB * kKiB * kKiB},
+        {'P', kKiB * kKiB * kKiB * kKiB * kKiB},
+    }};
+    if (nBytes < kKiB) {
+        return std::to_string(nBytes) + "B";
+    }
+    std::size_t nUnit = 0;
+    while (nUnit + 1 < kListUnits.size() && nBytes >= kListUnits[nUnit + 1].second) {
+        ++nUnit;
+    }
+    // Rounded half up; nBytes <= 2^50 keeps every product far below 2^63.
+    const auto rounded = [nBytes](std::int64_t nDivisor) {
+        return (nBytes + nDivisor / 2) / nDivisor;
+    };
+    std::int64_t nValue = kListUnits[nUnit].second;
+    if (nBytes % nValue == 0) {
+        return std::to_string(nBytes / nValue) + kListUnits[nUnit].first + "B";
+    }
+    if (rounded(nValue) >= 1000 && nUnit + 1 < kListUnits.size()) {
+        nValue = kListUnits[++nUnit].second;
+    }
+    std::string text = "約";
+    if (const std::int64_t nTenths = (nBytes * 10 + nValue / 2) / nValue; nTenths < 100) {
+        text += std::to_string(nTenths / 10);
+        if (nTenths % 10 != 0) {
+            text += "." + std::to_string(nTenths % 10);
+        }
+    } else {
+        text += std::to_string(rounded(nValue));
+    }
+    return text + kListUnits[nUnit].first + "B";
+}
+
+}  // namespace
+
+std::vector<std::string> CustomSizeEntryTexts(std::int64_t nBytes) {
+    std::vector<std::string> texts{CustomSizeEntryText(nBytes)};
+    if (nBytes <= 0) {
+        return texts;
+    }
+    for (const std::string& label : {std::to_string(nBytes) + "B", RoundedSizeLabel(nBytes)}) {
+        std::string text = "ｻｲｽﾞ指定 (" + label + ")";
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+            texts.push_back(std::move(text));
+        }
+    }
+    return texts;
 }
 
 }  // namespace vrn

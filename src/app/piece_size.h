@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrn {
 
@@ -32,5 +33,10 @@ std::string PieceSizeLabel(std::int64_t nBytes);
 
 // The size list's text of the custom entry: "ｻｲｽﾞ指定 (25MB)", or "ｻｲｽﾞ指定" while none is set.
 std::string CustomSizeEntryText(std::int64_t nBytes);
+
+// The same entry's texts, today's first, then shorter forms for a list too narrow for it: the
+// exact count with "B" for ﾊﾞｲﾄ, then the count in its largest unit, with "約" when rounded
+// ("ｻｲｽﾞ指定 (700000B)", "ｻｲｽﾞ指定 (約684KB)", "ｻｲｽﾞ指定 (1PB)"). No text twice.
+std::vector<std::string> CustomSizeEntryTexts(std::int64_t nBytes);
 
 }  // namespace vrn

@@ -1,5 +1,6 @@
 #include "ui/dialog_builder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -21,6 +22,30 @@
 
 namespace vrn::ui {
 namespace {
+
+// A radio button that keeps the template's focus policy: Qt makes the focused button of a group
+// a Tab stop (and the others none), while the templates decide which controls Tab visits.
+class TemplateRadioButton final : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+    void KeepFocusPolicy() { m_policy = focusPolicy(); }
+
+  protected:
+    void focusInEvent(QFocusEvent* pEvent) override {
+        QRadioButton::focusInEvent(pEvent);
+        if (QButtonGroup* pGroup = group()) {
+            for (QAbstractButton* pButton : pGroup->buttons()) {
+                if (auto* pRadio = dynamic_cast<TemplateRadioButton*>(pButton)) {
+                    pRadio->setFocusPolicy(pRadio->m_policy);
+                }
+            }
+        }
+    }
+
+  private:
+    Qt::FocusPolicy m_policy = Qt::ClickFocus;
+};
 
 bool HasMnemonic(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -58,11 +83,9 @@ QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent,
             button->setDefault(control.m_kind == ControlKind::DefPushButton);
             return button;
         }
-        case ControlKind::AutoRadioButton: {
-            auto* button = new QRadioButton(text, parent);
-            button->setAutoExclusive(false);  // the dialog's radio group decides
-            return button;
-        }
+        case ControlKind::AutoRadioButton:
+            // Exclusive in Qt's own way too: screen readers are told a radio button only then.
+            return new TemplateRadioButton(text, parent);
         case ControlKind::AutoCheckBox:
             return new QCheckBox(text, parent);
         case ControlKind::GroupBox:
@@ -95,6 +118,9 @@ QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent,
             bar->setTextVisible(false);
             bar->setRange(0, 100);
             bar->setValue(0);
+            // Qt repaints a bar only once its change passes a chunk's width; this one shows
+            // every value, as the percentage beside it does.
+            QObject::connect(bar, &QProgressBar::valueChanged, bar, [bar] { bar->update(); });
             return bar;
         }
         case ControlKind::Edit:
@@ -248,6 +274,9 @@ std::vector<QWidget*> MakeControls(QDialog& dialog, std::span<const ControlTempl
             widget->setObjectName(QStringLiteral("idc_%1").arg(control.m_nId));
         }
         SetFocusPolicy(*widget, control);
+        if (auto* radio = dynamic_cast<TemplateRadioButton*>(widget)) {
+            radio->KeepFocusPolicy();
+        }
         PlaceControl(*widget, control, units);
         if ((control.m_nStyle & CS_ACCEPTFILES) != 0) {
             widget->setAcceptDrops(true);

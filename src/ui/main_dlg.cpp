@@ -5,10 +5,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <new>
 
 #include "app/piece_size.h"
@@ -116,11 +119,14 @@ void CMainDlg::OnInitDialog() {
     if (m_pSizeList != nullptr) {
         m_pSizeList->setToolTip(QStringLiteral("分割時のﾌｧｲﾙｻｲｽﾞ"));
     }
+    // The "..." buttons are named to screen readers by what their tooltips say.
     if (auto* pButton = FindControl<QPushButton>(this, IDC_MAIN_BROWSE_FILE)) {
         pButton->setToolTip(QStringLiteral("分割/結合ﾌｧｲﾙ参照"));
+        pButton->setAccessibleName(pButton->toolTip());
     }
     if (auto* pButton = FindControl<QPushButton>(this, IDC_MAIN_BROWSE_FOLDER)) {
         pButton->setToolTip(QStringLiteral("分割/結合先参照"));
+        pButton->setAccessibleName(pButton->toolTip());
     }
 
     if (m_nOperation != 0) {
@@ -244,10 +250,26 @@ void CMainDlg::OnOptions() {
 }
 
 void CMainDlg::ShowCustomSize() {
-    if (m_pSizeList != nullptr && m_pSizeList->count() > kCustomSizeIndex) {
-        m_pSizeList->setItemText(kCustomSizeIndex,
-                                 ToQString(CustomSizeEntryText(m_options.m_nCustomSize)));
+    if (m_pSizeList == nullptr || m_pSizeList->count() <= kCustomSizeIndex) {
+        return;
     }
+    // Today's text where the closed list shows it whole, else the first shorter one that fits.
+    QStyleOptionComboBox option;
+    option.initFrom(m_pSizeList);
+    const int nWidth = m_pSizeList->style()
+                           ->subControlRect(QStyle::CC_ComboBox, &option,
+                                            QStyle::SC_ComboBoxEditField, m_pSizeList)
+                           .width();
+    const QFontMetrics metrics(m_pSizeList->font());
+    const std::vector<std::string> texts = CustomSizeEntryTexts(m_options.m_nCustomSize);
+    QString text = ToQString(texts.back());
+    for (const std::string& candidate : texts) {
+        if (metrics.horizontalAdvance(ToQString(candidate)) <= nWidth) {
+            text = ToQString(candidate);
+            break;
+        }
+    }
+    m_pSizeList->setItemText(kCustomSizeIndex, text);
 }
 
 void CMainDlg::OnStart() {
@@ -302,11 +324,29 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* pEvent) {
 }
 
 int CMainDlg::Ask(const Question& question) {
-    return ShowMessageBox(this, question.m_strText, question.m_strCaption, question.m_nStyle);
+    const int nAnswer =
+        ShowMessageBox(this, question.m_strText, question.m_strCaption, question.m_nStyle);
+    ActivateProgressAgain();
+    return nAnswer;
 }
 
 std::optional<SaveFileChoice> CMainDlg::ChooseSaveFile(const SaveFileRequest& request) {
-    return vrn::ui::ChooseSaveFile(this, request);
+    std::optional<SaveFileChoice> choice = vrn::ui::ChooseSaveFile(this, request);
+    ActivateProgressAgain();
+    return choice;
+}
+
+void CMainDlg::ActivateProgressAgain() {
+    // The window system hands the activation back to the box's owner, this disabled dialog,
+    // where Esc and Enter go nowhere; the job's keys belong to the progress window.
+    if (!m_progressDlg.IsOpen() || !m_progressDlg.isVisible()) {
+        return;
+    }
+    m_progressDlg.raise();
+    m_progressDlg.activateWindow();
+    if (auto* pCancel = FindControl<QPushButton>(&m_progressDlg, IDCANCEL)) {
+        pCancel->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void CMainDlg::reject() {

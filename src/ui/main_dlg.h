@@ -80,6 +80,8 @@ class CMainDlg : public QDialog {
   private:
     void OnInitDialog();
     void SetModeControlsEnabled(bool bEnabled);
+    // After a box or chooser of a running job: the progress window active, its ｷｬﾝｾﾙ focused.
+    void ActivateProgressAgain();
     void ExchangeComboText(QComboBox& combo, const std::string& strText);
 
     AppOptions& m_options;

@@ -24,6 +24,7 @@ CProgressDlg::CProgressDlg(QWidget* pOwner, unsigned nCaptionID)
     m_progress = FindControl<QProgressBar>(this, IDC_PROGRESS_BAR);
     m_percent = FindControl<QLabel>(this, IDC_PROGRESS_PERCENT);
     m_status = FindControl<QLabel>(this, IDC_PROGRESS_STATUS);
+    m_progress->setAccessibleName(ToQString(LoadResourceString(IDS_PROGRESS_CAPTION)));
 }
 
 CProgressDlg::~CProgressDlg() {

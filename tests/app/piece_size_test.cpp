@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrn {
 namespace {
@@ -54,6 +55,41 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"1125899906842624", kLargestCustomSize},
         SizeCase{"1125899906842625", std::nullopt},
         SizeCase{"99999999999999999999999", std::nullopt}));
+
+// The size list's texts of the custom entry: today's first, then the shorter forms.
+TEST(CustomSizeEntryTextsTest, TodaysTextThenShorterForms) {
+    struct Case {
+        std::int64_t nBytes;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {0, {"ｻｲｽﾞ指定"}},
+        {25 * 1024 * 1024, {"ｻｲｽﾞ指定 (25MB)", "ｻｲｽﾞ指定 (26214400B)"}},
+        {700000, {"ｻｲｽﾞ指定 (700000ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (700000B)", "ｻｲｽﾞ指定 (約684KB)"}},
+        {1000, {"ｻｲｽﾞ指定 (1000ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1000B)"}},
+        {1457664, {"ｻｲｽﾞ指定 (1457664ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1457664B)", "ｻｲｽﾞ指定 (約1.4MB)"}},
+        {kLargestHeaderPiece,
+         {"ｻｲｽﾞ指定 (4294967295ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (4294967295B)", "ｻｲｽﾞ指定 (約4GB)"}},
+        {kLargestCustomSize,
+         {"ｻｲｽﾞ指定 (1048576GB)", "ｻｲｽﾞ指定 (1125899906842624B)", "ｻｲｽﾞ指定 (1PB)"}},
+        {kLargestCustomSize - 1,
+         {"ｻｲｽﾞ指定 (1125899906842623ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1125899906842623B)", "ｻｲｽﾞ指定 (約1PB)"}},
+        {999 * 1024 + 1023,  // 999.999KB: no count of four digits
+         {"ｻｲｽﾞ指定 (1023999ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1023999B)", "ｻｲｽﾞ指定 (約1MB)"}},
+        {1023 * 1024 + 600, {"ｻｲｽﾞ指定 (1048152ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1048152B)", "ｻｲｽﾞ指定 (約1MB)"}},
+        {10 * 1024 * 1024 + 1,
+         {"ｻｲｽﾞ指定 (10485761ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (10485761B)", "ｻｲｽﾞ指定 (約10MB)"}},
+        {1536 * 1024 + 512,
+         {"ｻｲｽﾞ指定 (1573376ﾊﾞｲﾄ)", "ｻｲｽﾞ指定 (1573376B)", "ｻｲｽﾞ指定 (約1.5MB)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nBytes);
+        const std::vector<std::string> texts = CustomSizeEntryTexts(c.nBytes);
+        EXPECT_EQ(texts, c.texts);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), CustomSizeEntryText(c.nBytes));
+    }
+}
 
 // The one rule the settings and the split both refuse a size by: with headers, below 4 GiB.
 TEST(CustomSizeRefusalTest, RefusesFourGigabytesOrMoreWithHeadersOnly) {

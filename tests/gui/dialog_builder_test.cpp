@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFrame>
@@ -303,6 +306,50 @@ TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
             order.push_back(FocusedId());
         }
         EXPECT_EQ(order, c.m_order) << c.m_nTemplate;
+    }
+}
+
+// A radio button that has had the focus (by a click or by its mnemonic) stays out of the Tab
+// order, and every button keeps its kind for assistive technology.
+TEST_F(DialogBuilderTest, RadioButtonsStayRadioButtonsOutOfTheTabOrder) {
+    struct Case {
+        int m_nTemplate;
+        int m_nFirstRadio;
+        std::vector<int> m_order;  // Tab from the first control of the list
+    };
+    const std::vector<Case> cases = {
+        {IDD_MAIN_DIALOG, IDC_MAIN_SPLIT, {1003, 1008, 1011, 1012, 1005, 1006, 1004, 1003}},
+        {IDD_SETTINGS, IDC_SETTINGS_NAMING_VRN, {1032, 1, 2, 1001, 1034, 1036, 1032}},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog;
+        BuildDialog(dialog, *FindDialogTemplate(c.m_nTemplate));
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QButtonGroup* group = FindRadioGroup(&dialog, c.m_nFirstRadio);
+        ASSERT_NE(group, nullptr);
+        for (QAbstractButton* radio : group->buttons()) {
+            SCOPED_TRACE(Utf8(radio->text()));
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(radio);
+            ASSERT_NE(access, nullptr);
+            EXPECT_EQ(access->role(), QAccessible::RadioButton);
+            QTest::mouseClick(radio, Qt::LeftButton);
+            EXPECT_TRUE(radio->hasFocus());
+            EXPECT_TRUE(radio->isChecked());
+            EXPECT_EQ(access->role(), QAccessible::RadioButton);
+            EXPECT_TRUE(access->state().checked);
+            FindControl<QWidget>(&dialog, c.m_order.front())->setFocus(Qt::OtherFocusReason);
+            std::vector<int> order = {FocusedId()};
+            for (std::size_t i = 1; i < c.m_order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order.push_back(FocusedId());
+            }
+            EXPECT_EQ(order, c.m_order) << c.m_nTemplate;
+        }
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->role(), QAccessible::CheckBox);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QUrl>
 
@@ -27,6 +30,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/piece_size.h"
 #include "engine/engine_messages.h"
 #include "engine/question.h"
 #include "gui_test_support.h"
@@ -422,6 +426,121 @@ TEST_F(MainDlgTest, SettingsButtonChangesTheOptionsOnlyWithOk) {
     });
     Click(IDC_MAIN_OPTIONS);
     EXPECT_EQ(m_options.m_bHeader, 0);
+}
+
+// The "..." buttons and the progress bar are named for assistive technology; the buttons by
+// their tooltips.
+TEST_F(MainDlgTest, ControlsWithoutATextHaveAccessibleNames) {
+    Open();
+    for (const int nId : {IDC_MAIN_BROWSE_FILE, IDC_MAIN_BROWSE_FOLDER}) {
+        auto* button = Control<QPushButton>(nId);
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->text(QAccessible::Name), button->toolTip()) << nId;
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+    auto* bar = FindControl<QProgressBar>(&m_dlg->m_progressDlg, IDC_PROGRESS_BAR);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), "経過");
+}
+
+// The size list's last entry shows the whole of the size set in the settings in the list's
+// width: today's text where it fits, a shorter form of the size where it does not.
+TEST_F(MainDlgTest, TheCustomSizeEntryFitsTheList) {
+    struct Case {
+        std::int64_t m_nBytes;
+        const char* m_pszText;  // nullptr: any text that fits and names the size
+    };
+    const Case cases[] = {
+        {0, "ｻｲｽﾞ指定"},
+        {25 * 1024 * 1024, "ｻｲｽﾞ指定 (25MB)"},
+        {1536LL * 1024 * 1024, "ｻｲｽﾞ指定 (1536MB)"},
+        {4095LL * 1024 * 1024, "ｻｲｽﾞ指定 (4095MB)"},
+        {700 * 1024, "ｻｲｽﾞ指定 (700KB)"},
+        {700000, nullptr},
+        {1457664, nullptr},
+        {(std::int64_t{1} << 32) - 1, nullptr},
+        {(std::int64_t{1} << 50) - 1, nullptr},
+        {std::int64_t{1} << 50, nullptr},
+        {1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_nBytes);
+        m_options.m_nCustomSize = c.m_nBytes;
+        Open();
+        QComboBox* list = SizeList();
+        const QString text = list->itemText(kCustomSizeIndex);
+        if (c.m_pszText != nullptr) {
+            EXPECT_EQ(text, c.m_pszText);
+        } else {
+            EXPECT_TRUE(text.startsWith("ｻｲｽﾞ指定 (")) << test::Utf8(text);
+        }
+        list->setCurrentIndex(kCustomSizeIndex);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = false;
+        option.currentText = text;
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(text), field.width())
+            << test::Utf8(text);
+        m_dlg.reset();
+    }
+}
+
+// After every box of a job, the progress window is the active window again with the focus on
+// its ｷｬﾝｾﾙ: Esc and Enter reach it, not the disabled dialog behind it.
+TEST_F(MainDlgTest, TheProgressWindowIsActiveAgainAfterEveryBox) {
+    Open();
+    CProgressDlg& progress = m_dlg->m_progressDlg;
+    ASSERT_TRUE(progress.OpenProgress());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    struct Case {
+        Question m_question;
+        QMessageBox::StandardButton m_button;
+        int m_nAnswer;
+    };
+    const Case cases[] = {
+        {{QuestionKind::Stop, kTextAbortQuestion, "確認", MB_YESNO | MB_ICONQUESTION, {}},
+         QMessageBox::No,
+         IDNO},
+        {{QuestionKind::RetryAfterError,
+          "ﾃﾞｨｽｸの空き容量が不足しています。",
+          "ｴﾗｰ",
+          MB_RETRYCANCEL | MB_ICONHAND,
+          {}},
+         QMessageBox::Retry,
+         IDRETRY},
+        {{QuestionKind::Overwrite, "上書きしますか？", "確認", MB_YESNO | MB_ICONQUESTION, {}},
+         QMessageBox::Yes,
+         IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_question.m_strText);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            test::WhenModal([&](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                QTest::mouseClick(box->button(c.m_button), Qt::LeftButton);
+            });
+            EXPECT_EQ(m_dlg->Ask(c.m_question), c.m_nAnswer);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000));
+            EXPECT_EQ(QApplication::activeWindow(), &progress);
+            EXPECT_EQ(QApplication::focusWidget(), FindControl<QPushButton>(&progress, IDCANCEL));
+            ASSERT_NE(QApplication::activeWindow(), nullptr);
+            test::PressKey(*QApplication::activeWindow(), key);
+            EXPECT_TRUE(progress.TakeCancelFlag()) << key;
+        }
+    }
+    // The save chooser of a batch file likewise.
+    test::WhenModal([](QWidget* window) { static_cast<QDialog*>(window)->reject(); });
+    SaveFileRequest request;
+    request.m_strFolder = m_dir.Path();
+    EXPECT_FALSE(m_dlg->ChooseSaveFile(request).has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000));
+    test::PressKey(*QApplication::activeWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(progress.TakeCancelFlag());
+    progress.DestroyWindow();
 }
 
 // A file a little larger than two floppies of 1.44MB, split with headers.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,6 +21,24 @@ namespace vrn::ui {
 namespace {
 
 using test::Utf8;
+
+class PaintedValues : public QObject {
+  public:
+    explicit PaintedValues(QProgressBar& bar) : m_bar(bar) { bar.installEventFilter(this); }
+    int Last() const { return m_nLast; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_bar && event->type() == QEvent::Paint) {
+            m_nLast = m_bar.value();
+        }
+        return false;
+    }
+
+  private:
+    QProgressBar& m_bar;
+    int m_nLast = -1;
+};
 
 class ProgressDlgTest : public ::testing::Test {
   protected:
@@ -99,6 +119,32 @@ TEST_F(ProgressDlgTest, OffsetsAddingUpToTheEndShowHundredThenStartAgain) {
     EXPECT_EQ(Bar()->value(), 100);
     m_dlg.OffsetPos(std::numeric_limits<int>::min());
     EXPECT_EQ(Bar()->value(), 0);
+}
+
+// The bar is painted again at every value it takes, one point at a time, however narrow the
+// step is beside the style's chunks; what it paints is what the percentage says.
+TEST_F(ProgressDlgTest, TheBarIsPaintedAtEveryValue) {
+    ASSERT_TRUE(m_dlg.OpenProgress());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dlg));
+    QProgressBar* bar = Bar();
+    PaintedValues painted(*bar);
+    QCoreApplication::processEvents();
+    for (int nPos = 1; nPos <= 100; ++nPos) {
+        if (nPos % 2 == 0) {
+            m_dlg.SetPos(nPos);
+        } else {
+            m_dlg.OffsetPos(1);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(painted.Last(), nPos) << Percent();
+    }
+    EXPECT_EQ(painted.Last(), 100);
+    EXPECT_EQ(Percent(), "100%");
+    const QImage full = bar->grab().toImage();
+    m_dlg.SetPos(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.Last(), 0);
+    EXPECT_NE(bar->grab().toImage(), full);  // the bar shows its fill
 }
 
 TEST_F(ProgressDlgTest, StatusTextShowsAtOnce) {
