@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -114,6 +115,9 @@ class SplitOutputsTest : public ::testing::Test {
         test::MakeDir(dir / "ref");
         m_source = PatternBytes(kSetupSize, 11);
         WriteFileBytes(Source(), m_source);
+        // Reading the source must not move its access time, which the batch file records: with
+        // relatime a time after the last change is kept.
+        test::SetFileTimes(Source(), test::kSetupMtime, std::time(nullptr) + 3600);
         WriteFileBytes(Victim(), "victim");
         // What an undisturbed split writes.
         SplitRun reference(Source(), dir / "ref", true);
@@ -151,6 +155,9 @@ class SplitOutputsTest : public ::testing::Test {
         fs::remove_all(dir / "out");
         test::MakeDir(dir / "out");
         WriteFileBytes(Source(), m_source);
+        // Reading the source must not move its access time, which the batch file records: with
+        // relatime a time after the last change is kept.
+        test::SetFileTimes(Source(), test::kSetupMtime, std::time(nullptr) + 3600);
         WriteFileBytes(Victim(), "victim");
     }
     static void Link(const std::string& strTarget, const std::string& strLink) {
