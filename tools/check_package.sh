@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it: its file list, stripped and hardened programs, the
-# description and copyright, the desktop entry, the AppStream data, lintian (no errors and no
-# hardening or copyright tags), and that the piece type is found by name and by magic once the
-# package's files are in a test prefix.
+# description and copyright, the desktop entry, the AppStream data, lintian (no errors, no
+# hardening, copyright or description tags), and that the piece type is found by name and by
+# magic once the package's files are in a test prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
