@@ -6,6 +6,8 @@ set(VRN_MAINTAINER "Morvella developers <developers@morvella.invalid>")
 
 set(VRN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${VRN_PACKAGE_NAME})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${VRN_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${VRN_PACKAGE_NAME})
 set(VRN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 add_custom_command(OUTPUT ${VRN_CHANGELOG_GZ}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
@@ -20,17 +22,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VRN_MAINTAINER})
 set(CPACK_PACKAGE_VENDOR "Morvella developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file splitter and joiner for removable media (Japanese UI)")
-# The summary above is the synopsis line; this is the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Morvella cuts one large file into numbered pieces that fit floppy disks,\n"
-    "removable media of any size or a mail size limit, and joins such pieces back\n"
-    "into the original file with its name, time stamps and attributes. Pieces can\n"
-    "carry a small header; a split can also write a merge batch file that joins the\n"
-    "pieces on a Windows machine without this program.\n"
-    "\n"
-    "The package holds the desktop program vrn (Qt 6) and the terminal front end\n"
-    "vrn-cli. The interface and every message are Japanese.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The summary above is the synopsis line; packaging/description is the extended description,
+# kept as written (CPackDeb indents its lines and turns the empty one into " .").
+file(READ ${CMAKE_SOURCE_DIR}/packaging/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/packaging/description)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

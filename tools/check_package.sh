@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it: its file list, stripped programs, the desktop entry,
-# the AppStream data, lintian (no errors), and that the piece type is found by name and by
+# Builds the Debian package and checks it: its file list, stripped and hardened programs, the
+# description and copyright, the desktop entry, the AppStream data, lintian (no errors, no
+# hardening, copyright or description tags), and that the piece type is found by name and by
 # magic once the package's files are in a test prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
 tools/package.sh
+build=${VRN_PACKAGE_BUILD_DIR:-build-package}
 deb=$(ls dist/morvella_*.deb | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,12 +31,45 @@ dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || {
     exit 1
 }
 
+echo "-- description and copyright"
+# The extended description is packaging/description, every character of it.
+dpkg-deb -f "$deb" Description | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/description"
+if ! diff -u packaging/description "$work/description"; then
+    echo "the package's description differs from packaging/description" >&2
+    exit 1
+fi
+notice=$(sed -n 's/^Copyright: //p' "$root/usr/share/doc/morvella/copyright")
+grep -qxF "Copyright (C) $notice" LICENSE || {
+    echo "LICENSE does not carry the notice of debian/copyright: $notice" >&2
+    exit 1
+}
+
+echo "-- hardening"
+# Every compile of the package had Debian's hardening flags (the C preprocessor's too).
+commands=$(grep -c '"command":' "$build/compile_commands.json")
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Werror; do
+    with=$(grep '"command":' "$build/compile_commands.json" | grep -c -- " $flag " || true)
+    if [ "$with" -ne "$commands" ]; then
+        echo "$((commands - with)) of $commands compile commands lack $flag" >&2
+        exit 1
+    fi
+done
+# PIE, stack protector, read-only relocations and immediate binding; the fortified functions
+# are lintian's (below). Debian 12's flags give no control flow protection.
+hardening-check --nofortify --nocfprotection "$root/usr/bin/vrn" \
+    "$root/usr/bin/vrn-cli"
+
 echo "-- validators"
 desktop-file-validate "$root/usr/share/applications/vrn.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.morvella.vrn.metainfo.xml"
-lintian --tag-display-limit 0 "$deb" | tee "$work/lintian" || true
+lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$deb" |
+    tee "$work/lintian" || true
 if grep -q '^E:' "$work/lintian"; then
     echo "lintian reports errors" >&2
+    exit 1
+fi
+if grep -E ': (hardening-|copyright-|extended-description-|description-)' "$work/lintian"; then
+    echo "lintian reports the hardening, copyright or description tags above" >&2
     exit 1
 fi
 

@@ -19,8 +19,9 @@ test_packages=(
     wine locales
     e2fsprogs dosfstools
 )
+# devscripts brings hardening-check.
 package_packages=(
-    dpkg-dev file lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
+    dpkg-dev file lintian devscripts desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 groups=("$@")
