@@ -61,10 +61,10 @@ bool EndsWith(const std::string& strText, std::string_view end) {
 }
 
 // What the given file tells of its set, as the merge reads it: the description (its scheme and
-// the split file's name) and, from a merge batch file, every piece.
+// the split file's name) and, from a merge batch file, the number of pieces.
 struct SetFromFile {
     PieceHeader m_description;
-    std::vector<PieceHeader> m_batchPieces;  // empty for a first piece
+    std::size_t m_nBatchPieces = 0;  // 0 for a first piece
 };
 
 std::optional<SetFromFile> ReadGivenFile(const std::string& strFile) {
@@ -76,11 +76,9 @@ std::optional<SetFromFile> ReadGivenFile(const std::string& strFile) {
         try {
             TextLineReader reader(batch);
             if (ReadMergeBatchMarker(reader)) {
-                std::vector<PieceHeader> headers = ReadMergeBatch(reader);
-                if (headers.empty()) {
-                    return std::nullopt;
-                }
-                return SetFromFile{headers[0], std::move(headers)};
+                const MergeBatch described = ReadMergeBatch(reader);
+                return SetFromFile{described.m_description,
+                                   static_cast<std::size_t>(described.m_nPieces)};
             }
         } catch (const MergeBatchError&) {
             return std::nullopt;
@@ -189,11 +187,13 @@ int VerifySet(const std::string& strFile) {
     const ChecksumMatch match(lines);
     std::vector<std::string> pieces;
     std::optional<std::vector<std::size_t>> found;
-    if (set && !set->m_batchPieces.empty()) {
-        for (const PieceHeader& piece : set->m_batchPieces) {
-            pieces.push_back(ExtractPathPart(piece.MakePieceName(""), PART_FNAME | PART_EXT));
+    if (set && set->m_nBatchPieces > 0) {
+        // A list fits only with a line for every piece and one more, so the names are made only
+        // for a count the list can hold.
+        if (set->m_nBatchPieces < lines.size()) {
+            pieces = PieceNames(set->m_description, set->m_nBatchPieces);
+            found = match.Match(pieces, strSource);
         }
-        found = match.Match(pieces, strSource);
     } else if (set) {
         pieces = HeaderPieceNames(set->m_description, strFolder, lines.size());
         found = match.Match(pieces, strSource);

@@ -22,10 +22,10 @@ JobResult RunMergeFromHeader(const JobRequest& request, JobServices& services) {
     return host.Result();
 }
 
-JobResult RunMergeFromBatch(const JobRequest& request, std::span<const PieceHeader> headers,
+JobResult RunMergeFromBatch(const JobRequest& request, const MergeBatch& batch,
                             JobServices& services) {
     CEngineHost host(services, request);
-    host.MergeFromBatch(headers);
+    host.MergeFromBatch(batch);
     return host.Result();
 }
 

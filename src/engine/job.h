@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,7 @@
 
 namespace vrn {
 
-class PieceHeader;
+struct MergeBatch;
 
 // What the user asked for: the main window's operation radio buttons (none checked is a job the
 // launcher refuses).
@@ -62,7 +61,7 @@ JobResult RunJob(const JobRequest& request, JobServices& services);
 // The engines on their own, without the launcher's checks of the request.
 JobResult RunSplit(const JobRequest& request, JobServices& services);
 JobResult RunMergeFromHeader(const JobRequest& request, JobServices& services);
-JobResult RunMergeFromBatch(const JobRequest& request, std::span<const PieceHeader> headers,
+JobResult RunMergeFromBatch(const JobRequest& request, const MergeBatch& batch,
                             JobServices& services);
 
 }  // namespace vrn

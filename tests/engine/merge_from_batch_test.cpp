@@ -84,7 +84,7 @@ class MergeFromBatchTest : public ::testing::Test {
         return strSource;
     }
 
-    std::vector<PieceHeader> ReadBatch(const std::string& strBatch) {
+    MergeBatch ReadBatch(const std::string& strBatch) {
         File file;
         EXPECT_TRUE(file.Open(strBatch, File::modeRead | File::shareDenyWrite));
         TextLineReader reader(file);
@@ -95,10 +95,10 @@ class MergeFromBatchTest : public ::testing::Test {
     }
 
     void Merge(const std::string& strBatch, const std::string& strFolder) {
-        const std::vector<PieceHeader> headers = ReadBatch(strBatch);
+        const MergeBatch batch = ReadBatch(strBatch);
         job.engine.m_strFile = strBatch;
         job.engine.m_strFolder = strFolder;
-        job.engine.MergeFromBatch(headers);
+        job.engine.MergeFromBatch(batch);
     }
 
     TempDir dir;
@@ -208,9 +208,8 @@ TEST_F(MergeFromBatchTest, NoDescriptionOrADamagedOneIsRefused) {
     scheme.m_nScheme = 4;
     PieceHeader name = bad;
     name.m_strName = "../x.bin";
-    for (const std::vector<PieceHeader>& headers :
-         {std::vector<PieceHeader>{}, std::vector<PieceHeader>{scheme},
-          std::vector<PieceHeader>{name}}) {
+    for (const MergeBatch& headers :
+         {MergeBatch{bad, 0}, MergeBatch{scheme, 1}, MergeBatch{name, 1}}) {
         ScriptedJob one;
         one.host.Answer(IDOK);
         one.engine.m_strFile = Pieces("Merge.bat");
@@ -256,12 +255,12 @@ TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
     self.m_strName = "Merge.bat";
     self.m_size = 10;
     struct Case {
-        std::vector<PieceHeader> headers;
+        MergeBatch headers;
         std::string strTarget;
     };
     const std::vector<Case> cases = {
         {ReadBatch(Pieces("Merge.bat")), Pieces("setup.exe")},
-        {{self}, Pieces("Merge.bat")},
+        {{self, 1}, Pieces("Merge.bat")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strTarget);
@@ -315,7 +314,7 @@ TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing
         ScriptedJob one;
         one.host.Answer(IDYES);
         one.host.Answer(IDOK);
-        const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+        const MergeBatch headers = ReadBatch(Pieces("Merge.bat"));
         one.engine.m_strFile = Pieces("Merge.bat");
         one.engine.m_strFolder = Dest();
         one.engine.MergeFromBatch(headers);
@@ -353,7 +352,7 @@ TEST_F(MergeFromBatchTest, NeverWritesThroughALinkIntoItsOwnInput) {
     ScriptedJob dangling;
     dangling.host.Answer(IDYES);
     dangling.host.Answer(IDOK);
-    const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+    const MergeBatch headers = ReadBatch(Pieces("Merge.bat"));
     dangling.engine.m_strFile = Pieces("Merge.bat");
     dangling.engine.m_strFolder = Dest();
     dangling.engine.MergeFromBatch(headers);
