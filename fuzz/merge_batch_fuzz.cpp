@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         return 0;
     }
     const vrn::PieceHeader& description = batch.m_description;
-    if (batch.m_nPieces < 1 || description.m_size < batch.m_nPieces ||
-        description.m_nPiece != 1 || !vrn::IsPlainFileName(description.m_strName) ||
-        description.m_nScheme < 0 || description.m_nScheme > 3) {
+    if (batch.m_nPieces < 1 || description.m_size < batch.m_nPieces || description.m_nPiece != 1 ||
+        !vrn::IsPlainFileName(description.m_strName) || description.m_nScheme < 0 ||
+        description.m_nScheme > 3) {
         std::abort();
     }
     // The first pieces and the last, named on demand.

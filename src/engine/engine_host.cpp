@@ -57,7 +57,7 @@ Step CEngineHost::AskRetry(QuestionKind kind, const std::string& strText,
                            const std::string& strCaption, unsigned nStyle,
                            const std::string& strPath) {
     return AskRepairable(kind, strText, strCaption, nStyle, strPath) == Step::Stop ? Step::Stop
-                                                                                    : Step::Repeat;
+                                                                                   : Step::Repeat;
 }
 
 bool CEngineHost::AskOverwrite(const std::string& strPath) {

@@ -76,9 +76,8 @@ class CEngineHost {
 
     // A question whose OK or Retry goes on (Go) and whose Cancel asks ConfirmAbort: Stop for
     // Yes, Repeat (the current step again) for No.
-    Step AskRepairable(QuestionKind kind, const std::string& strText,
-                       const std::string& strCaption, unsigned nStyle,
-                       const std::string& strPath = {});
+    Step AskRepairable(QuestionKind kind, const std::string& strText, const std::string& strCaption,
+                       unsigned nStyle, const std::string& strPath = {});
     // The same for a question after which the current step is tried again whatever the answer,
     // unless the stop is confirmed: Repeat or Stop.
     Step AskRetry(QuestionKind kind, const std::string& strText, const std::string& strCaption,

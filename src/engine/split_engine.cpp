@@ -267,7 +267,7 @@ Step SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job) {
 }
 
 Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
-                                            const std::string& strPiece) {
+                                const std::string& strPiece) {
     // Why the piece cannot go under its name as it is now, or empty.
     const auto refusal = [&]() -> std::string {
         if (IsDanglingLink(strPiece)) {
@@ -298,9 +298,8 @@ Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
     }
     // Another job (another split into this folder) may be writing it: it is not ours to take.
     if (IsLockedElsewhere(strPiece)) {
-        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
-                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece);
+        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (!NothingAt(strPiece)) {
         RemoveFile(strPiece);
@@ -308,9 +307,8 @@ Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
     return Step::Go;
 }
 
-Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
-                                         const std::string& strPiece, File& piece,
-                                         std::int64_t& nFree) {
+Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job, const std::string& strPiece,
+                             File& piece, std::int64_t& nFree) {
     const MediumRoom room = RoomFor(host.m_strFolder, job.header.m_size);
     nFree = room.m_nBytes;
     job.bRoomIsFileLimit = room.m_bFileLimit;
@@ -326,20 +324,18 @@ Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
                                         ? MissingFolderText("分割先", host.m_strFolder)
                                         : kTextTooLittleSpace;
         return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
-                                  MB_RETRYCANCEL | MB_ICONHAND,
-                                  host.m_strFolder);
+                             MB_RETRYCANCEL | MB_ICONHAND, host.m_strFolder);
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
-        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
-                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece);
+        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     host.NoteWritten(strPiece);
     return Step::Go;
 }
 
 Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
-                                        const std::string& strPiece, std::int64_t nFree) {
+                            const std::string& strPiece, std::int64_t nFree) {
     PieceHeader& header = job.header;
     const int nHeader = header.HeaderSize(job.bHeader);
     const std::int64_t nPieceCapacity = job.bAuto ? nFree : job.nCapacity;
@@ -363,8 +359,7 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
         piece.Abort();
         RemoveFile(strPiece);
         return host.AskRetry(QuestionKind::RetryAfterError, kTextTooLittleSpace, kCaptionError,
-                                  MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece);
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (bMediumFull && nCopied < job.nRemaining && header.m_bContinued == 0) {
         // The header said this piece ends the file; it does not any more.

@@ -282,11 +282,11 @@ TEST_F(JobLauncherTest, ManyPiecesOfALongNameNeedLittleMemory) {
     PieceHeader first;
     first.m_nPiece = 1;
     first.m_strName = strName;
-    EXPECT_EQ(StartInSmallAddressSpace(dir / "pieces/many.bat", dir / "dest", 4 * 1024,
-                                       {IDCANCEL, IDYES},
-                                       {test::MediumQuestion(first.MakePieceName(dir / "pieces")),
-                                        test::kAbortQuestion}),
-              0);
+    EXPECT_EQ(
+        StartInSmallAddressSpace(
+            dir / "pieces/many.bat", dir / "dest", 4 * 1024, {IDCANCEL, IDYES},
+            {test::MediumQuestion(first.MakePieceName(dir / "pieces")), test::kAbortQuestion}),
+        0);
     const std::map<std::string, std::string> created{{strName, ""}};
     EXPECT_EQ(FolderContents(dir / "dest"), created);
 #endif

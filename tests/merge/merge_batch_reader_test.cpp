@@ -78,20 +78,20 @@ TEST_F(MergeBatchRead, NumbersAreReadAsAtoiDoes) {
     ASSERT_EQ(batch.m_nPieces, 1);
     const PieceHeader& description = batch.m_description;
     EXPECT_EQ(description.m_size, 99999999999);
-    EXPECT_EQ(ReadMergeBatchText(Description(
-                  {"rem 2", "rem 0", "rem x", "rem 5368709120x", "", "", "", "rem 32"}))
+    EXPECT_EQ(ReadMergeBatchText(
+                  Description({"rem 2", "rem 0", "rem x", "rem 5368709120x", "", "", "", "rem 32"}))
                   .m_description.m_size,
               std::int64_t{5} << 30);
-    EXPECT_EQ(ReadMergeBatchText(Description(
-                  {"rem 1", "rem 0", "rem x", "rem 99999999999999999999999", "", "", "", ""}))
+    EXPECT_EQ(ReadMergeBatchText(Description({"rem 1", "rem 0", "rem x",
+                                              "rem 99999999999999999999999", "", "", "", ""}))
                   .m_description.m_size,
               std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(description.m_nScheme, 3);
     EXPECT_EQ(description.m_attribute, 33);
-    EXPECT_EQ(ReadMergeBatchText(
-                  Description({"rem 1", "rem 0", "rem x", "rem 5", "", "", "", "rem -1"}))
-                  .m_description.m_attribute,
-              255);
+    EXPECT_EQ(
+        ReadMergeBatchText(Description({"rem 1", "rem 0", "rem x", "rem 5", "", "", "", "rem -1"}))
+            .m_description.m_attribute,
+        255);
 }
 
 TEST_F(MergeBatchRead, NameIsTheRestOfTheLineWithItsBlanks) {
@@ -339,8 +339,8 @@ TEST_F(MergeBatchRead, EveryCountUpToAPieceNumberIsReadInLittleMemory) {
             Description({"rem " + std::to_string(nCount), "rem 0", strName, "rem 99999999999"});
         EXPECT_EQ(ReadInSmallAddressSpace(text, nCount), 1);  // 3: out of memory, 0: refused
     }
-    const MergeBatch batch = ReadMergeBatchText(
-        Description({"rem 2147483647", "rem 2", "rem a.bin", "rem 2147483647"}));
+    const MergeBatch batch =
+        ReadMergeBatchText(Description({"rem 2147483647", "rem 2", "rem a.bin", "rem 2147483647"}));
     EXPECT_EQ(batch.PiecePath("", 100001), "a.100001");
     EXPECT_EQ(batch.PiecePath("", batch.m_nPieces), "a.2147483647");
 #endif
