@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,26 +231,19 @@ TEST_F(JobLauncherTest, BatchFileWithAnOverlongNameIsAReadFailure) {
 int StartInSmallAddressSpace(const std::string& strBatch, const std::string& strDest,
                              std::size_t nMoreKiB, const std::vector<int>& answers,
                              const std::vector<std::string>& texts) {
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
-        Window window;
-        for (int nAnswer : answers) {
-            window.host.Answer(nAnswer);
-        }
-        if (!LimitAddressSpace(nMoreKiB)) {
-            ::_exit(2);
-        }
-        window.Start(1, strBatch, strDest);
-        ::_exit(window.Texts() == texts && window.Settled() ? 0 : 1);
-    }
-    int nStatus = 0;
-    if (::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus)) {
-        return -1;
-    }
-    return WEXITSTATUS(nStatus);
+    std::unique_ptr<Window> window;
+    return test::ExitStatusWithin(
+        nMoreKiB,
+        [&] {
+            window = std::make_unique<Window>();
+            for (int nAnswer : answers) {
+                window->host.Answer(nAnswer);
+            }
+        },
+        [&] {
+            window->Start(1, strBatch, strDest);
+            return window->Texts() == texts && window->Settled() ? 0 : 1;
+        });
 }
 
 TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {

@@ -281,36 +281,24 @@ TEST_F(MergeBatchRead, NameLongerThanAHeaderTakesIsRefused) {
     }
 }
 
-// Reads a batch file's text in a child process that may map little more than it has: 0 when it
+// Reads a batch file's text in a child process that may map at most nMoreKiB more: 0 when it
 // is refused as damaged, 1 when it is read as nPieces pieces and its last piece named, 3 when
 // memory ran out.
-int ReadInSmallAddressSpace(const std::string& text, std::int32_t nPieces) {
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
-        if (!test::LimitAddressSpace(64 * 1024)) {
-            ::_exit(2);
-        }
-        int nResult = 4;
-        try {
-            const MergeBatch batch = ReadMergeBatchText(text);
-            if (batch.m_nPieces == nPieces && !batch.PiecePath("/media/a", nPieces).empty()) {
-                nResult = 1;
+int ReadInSmallAddressSpace(const std::string& text, std::int32_t nPieces, std::size_t nMoreKiB) {
+    return test::ExitStatusWithin(
+        nMoreKiB, [] {},
+        [&] {
+            try {
+                const MergeBatch batch = ReadMergeBatchText(text);
+                return batch.m_nPieces == nPieces && !batch.PiecePath("/media/a", nPieces).empty()
+                           ? 1
+                           : 4;
+            } catch (const MergeBatchError&) {
+                return 0;
+            } catch (const std::bad_alloc&) {
+                return 3;
             }
-        } catch (const MergeBatchError&) {
-            nResult = 0;
-        } catch (const std::bad_alloc&) {
-            nResult = 3;
-        }
-        ::_exit(nResult);
-    }
-    int nStatus = 0;
-    if (::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus)) {
-        return -1;
-    }
-    return WEXITSTATUS(nStatus);
+        });
 }
 
 // The most pieces with a name line of 64 KB half-width katakana: the name is refused before
@@ -320,7 +308,8 @@ TEST_F(MergeBatchRead, OverlongNameIsRefusedBeforeThePiecesAreMade) {
     GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
 #else
     const std::string text = SetupExe("rem 100000", "rem " + HalfWidthKana(kMaxTextLine));
-    EXPECT_EQ(ReadInSmallAddressSpace(text, 100000), 0);  // 3: out of memory, 1: accepted
+    EXPECT_EQ(ReadInSmallAddressSpace(text, 100000, 64 * 1024),
+              0);  // 3: out of memory, 1: accepted
 #endif
 }
 
@@ -337,7 +326,7 @@ TEST_F(MergeBatchRead, EveryCountUpToAPieceNumberIsReadInLittleMemory) {
         SCOPED_TRACE(nCount);
         const std::string text =
             Description({"rem " + std::to_string(nCount), "rem 0", strName, "rem 99999999999"});
-        EXPECT_EQ(ReadInSmallAddressSpace(text, nCount), 1);  // 3: out of memory, 0: refused
+        EXPECT_EQ(ReadInSmallAddressSpace(text, nCount, 1024), 1);  // 3: out of memory, 0: refused
     }
     const MergeBatch batch =
         ReadMergeBatchText(Description({"rem 2147483647", "rem 2", "rem a.bin", "rem 2147483647"}));
