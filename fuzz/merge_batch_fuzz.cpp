@@ -4,27 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "merge/merge_batch_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     const std::string_view text(reinterpret_cast<const char*>(pData), nSize);
-    std::vector<vrn::PieceHeader> headers;
+    vrn::MergeBatch batch;
     try {
-        headers = vrn::ReadMergeBatchText(text);
+        batch = vrn::ReadMergeBatchText(text);
     } catch (const vrn::MergeBatchError&) {
         return 0;
     }
-    if (headers.empty() || headers.size() > static_cast<std::size_t>(vrn::kMaxBatchPieces) ||
-        headers[0].m_size < static_cast<std::int64_t>(headers.size())) {
+    const vrn::PieceHeader& description = batch.m_description;
+    if (batch.m_nPieces < 1 || description.m_size < batch.m_nPieces || description.m_nPiece != 1 ||
+        !vrn::IsPlainFileName(description.m_strName) || description.m_nScheme < 0 ||
+        description.m_nScheme > 3) {
         std::abort();
     }
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        const vrn::PieceHeader& header = headers[i];
-        if (header.m_nPiece != static_cast<int>(i + 1) || !vrn::IsPlainFileName(header.m_strName) ||
-            header.m_strName != headers[0].m_strName || header.m_nScheme < 0 ||
-            header.m_nScheme > 3 || header.MakePieceName("").empty()) {
+    // The first pieces and the last, named on demand.
+    for (const std::int32_t nPiece : {std::int32_t{1}, std::int32_t{2}, batch.m_nPieces}) {
+        if (nPiece > batch.m_nPieces) {
+            continue;
+        }
+        const vrn::PieceHeader piece = batch.Piece(nPiece);
+        if (piece.m_nPiece != nPiece || piece.m_strName != description.m_strName ||
+            batch.PiecePath("", nPiece).empty()) {
             std::abort();
         }
     }

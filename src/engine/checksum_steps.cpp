@@ -137,7 +137,7 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
                 QuestionKind::RetryAfterError,
                 "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
                 "確認して下さい。",
-                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strList) == CEngineHost::Reply::Stop) {
+                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strList) == Step::Stop) {
             return false;
         }
     }
@@ -152,39 +152,38 @@ bool ChecksumSteps::LookForList(CEngineHost& host, MergeChecksums& checksums) {
     return true;
 }
 
-MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
-                                                   const File& piece, int& nPiece,
-                                                   std::int64_t nPieceSize, std::int64_t nDataStart,
-                                                   File& target, std::int64_t& nCopied,
-                                                   double dScale) {
+Step ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
+                                     const File& piece, int& nPiece, std::int64_t nPieceSize,
+                                     std::int64_t nDataStart, File& target, std::int64_t& nCopied,
+                                     double dScale) {
     const std::string strName = ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT);
     if (!LookForList(host, checksums)) {
-        return MergeSteps::Lookup::Stop;
+        return Step::Stop;
     }
     if (!checksums.Found()) {
         // No list yet: nothing is read again unless one turns up.
         checksums.RememberPiece(strName, ReadHead(piece, nDataStart), nPieceSize - nDataStart);
-        return MergeSteps::Lookup::Found;
+        return Step::Go;
     }
     if (checksums.Behind()) {
         // The rebuilt file is open for writing only.
         if (!checksums.CatchUp(target.ReopenForReading(), [&host] { return host.GoesOn(); })) {
-            return MergeSteps::Lookup::Stop;
+            return Step::Stop;
         }
     }
     Sha256 digest;
     if (!HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole(),
                    [&host] { return host.GoesOn(); })) {
-        return MergeSteps::Lookup::Stop;
+        return Step::Stop;
     }
     checksums.EndPiece(strName, digest.Digest());
     const MergeChecksums::Verdict verdict = checksums.Check();
     if (verdict == MergeChecksums::Verdict::Good) {
-        return MergeSteps::Lookup::Found;
+        return Step::Go;
     }
     if (verdict != MergeChecksums::Verdict::Damaged) {
         host.ShowError(ListFaultText(verdict, checksums.ListPath()));
-        return MergeSteps::Lookup::Stop;
+        return Step::Stop;
     }
     // The damaged piece may be one copied before the list turned up.
     const int nDamaged = checksums.DamagedPiece();
@@ -192,14 +191,14 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
         nDamaged == nPiece ? piece.GetFilePath()
                            : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
                                       checksums.NameOf(nDamaged));
-    const CEngineHost::Reply reply = host.AskRepairable(
+    const Step reply = host.AskRepairable(
         QuestionKind::DamagedPiece,
         "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
             "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
             "ファイルに交換して再試行して下さい。",
         kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strDamaged);
-    if (reply == CEngineHost::Reply::Stop) {
-        return MergeSteps::Lookup::Stop;
+    if (reply == Step::Stop) {
+        return Step::Stop;
     }
     // The rebuilt file goes back to where that piece began, and so does the bar.
     nCopied = checksums.StartOf(nDamaged);
@@ -209,7 +208,7 @@ MergeSteps::Lookup ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeCheck
     host.m_progressDlg.SetPos(0);
     host.m_progressDlg.OffsetPos(host.m_progressTally.Add(nCopied, dScale));
     nPiece = nDamaged;
-    return MergeSteps::Lookup::Repeat;
+    return Step::Repeat;
 }
 
 bool ChecksumSteps::CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,

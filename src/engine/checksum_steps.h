@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/merge_steps.h"
+#include "engine/step.h"
 
 namespace vrn {
 
@@ -38,12 +38,11 @@ struct ChecksumSteps {
     // shown, when it is there but cannot be read or is no list of these pieces.
     static bool LookForList(CEngineHost& host, MergeChecksums& checksums);
     // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
-    // Found to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt
-    // file, nCopied and the bar put back to where that piece began; Stop.
-    static MergeSteps::Lookup CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
-                                               const File& piece, int& nPiece,
-                                               std::int64_t nPieceSize, std::int64_t nDataStart,
-                                               File& target, std::int64_t& nCopied, double dScale);
+    // Go to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt file,
+    // nCopied and the bar put back to where that piece began; Stop.
+    static Step CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums, const File& piece,
+                                 int& nPiece, std::int64_t nPieceSize, std::int64_t nDataStart,
+                                 File& target, std::int64_t& nCopied, double dScale);
     // After the last piece: TRUE when the rebuilt file may be reported complete.
     static bool CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
                                 const std::string& strTarget);

@@ -43,14 +43,21 @@ void CEngineHost::NoteWritten(const std::string& strPath) {
     }
 }
 
-CEngineHost::Reply CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
-                                              const std::string& strCaption, unsigned nStyle,
-                                              const std::string& strPath) {
+Step CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
+                                const std::string& strCaption, unsigned nStyle,
+                                const std::string& strPath) {
     const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath});
     if (nAnswer == IDOK || nAnswer == IDRETRY) {
-        return Reply::Go;
+        return Step::Go;
     }
-    return ConfirmAbort() ? Reply::Stop : Reply::Repeat;
+    return ConfirmAbort() ? Step::Stop : Step::Repeat;
+}
+
+Step CEngineHost::AskRetry(QuestionKind kind, const std::string& strText,
+                           const std::string& strCaption, unsigned nStyle,
+                           const std::string& strPath) {
+    return AskRepairable(kind, strText, strCaption, nStyle, strPath) == Step::Stop ? Step::Stop
+                                                                                   : Step::Repeat;
 }
 
 bool CEngineHost::AskOverwrite(const std::string& strPath) {

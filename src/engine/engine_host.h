@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/job.h"
 #include "engine/pending_flushes.h"
 #include "engine/progress_tally.h"
+#include "engine/step.h"
 #include "engine/window_services.h"
 #include "pieces/chunk_mover.h"
 
@@ -19,6 +19,7 @@ namespace vrn {
 class File;
 class FileError;
 class PieceHeader;
+struct MergeBatch;
 
 // The running job: its request, its host's services, the progress it shows, the files it has
 // finished and not yet put on their device, and what it has come to. One is made for every job
@@ -34,7 +35,7 @@ class CEngineHost {
     void OnStart();
     void SplitFile();
     void MergeFromHeader();
-    void MergeFromBatch(std::span<const PieceHeader> headers);
+    void MergeFromBatch(const MergeBatch& batch);
 
     // Copies at most nCount bytes in chunks of a fifth of the count, advancing the progress bar
     // and collecting Cancel between chunks. The count copied, or -1 when the job must stop.
@@ -76,17 +77,14 @@ class CEngineHost {
     JobServices& m_services;
     ProgressWindow& m_progressDlg;
 
-    // What a repairable question leads to: go on (OK, Retry), repeat the current step (Cancel,
-    // then No to ConfirmAbort) or stop (Cancel, then Yes).
-    enum class Reply {
-        Go,
-        Repeat,
-        Stop,
-    };
-    // A question whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
-    Reply AskRepairable(QuestionKind kind, const std::string& strText,
-                        const std::string& strCaption, unsigned nStyle,
-                        const std::string& strPath = {});
+    // A question whose OK or Retry goes on (Go) and whose Cancel asks ConfirmAbort: Stop for
+    // Yes, Repeat (the current step again) for No.
+    Step AskRepairable(QuestionKind kind, const std::string& strText, const std::string& strCaption,
+                       unsigned nStyle, const std::string& strPath = {});
+    // The same for a question after which the current step is tried again whatever the answer,
+    // unless the stop is confirmed: Repeat or Stop.
+    Step AskRetry(QuestionKind kind, const std::string& strText, const std::string& strCaption,
+                  unsigned nStyle, const std::string& strPath = {});
     // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
     bool AskOverwrite(const std::string& strPath);
     // An error that the engine cannot go on from, naming the path and the system's text; the
@@ -109,9 +107,10 @@ class CEngineHost {
     // The merge branch of OnStart: a merge batch file of ours or a first piece.
     void StartMerge();
 
-    // The merges' shared steps and the split's steps, declared in engine/merge_steps.h and
-    // engine/split_steps.h.
+    // The merges' shared steps, their one loop and the split's steps, declared in
+    // engine/merge_steps.h, engine/merge_loop.h and engine/split_steps.h.
     friend struct MergeSteps;
+    friend struct MergeLoop;
     friend struct SplitSteps;
     // The checksum list's steps, declared in engine/checksum_steps.h.
     friend struct ChecksumSteps;

@@ -1,5 +1,4 @@
 #include <new>
-#include <vector>
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
@@ -55,9 +54,9 @@ void CEngineHost::StartMerge() {
         TextLineReader reader(batch);
         bMarked = ReadMergeBatchMarker(reader);
         if (bMarked) {
-            const std::vector<PieceHeader> headers = ReadMergeBatch(reader);
+            const MergeBatch description = ReadMergeBatch(reader);
             batch.Close();
-            MergeFromBatch(headers);
+            MergeFromBatch(description);
         }
     } catch (const FlushError& failure) {
         // The file being rebuilt, not the batch file.

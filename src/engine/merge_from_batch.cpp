@@ -1,10 +1,8 @@
-#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
-#include "engine/merge_steps.h"
-#include "merge/merge_checksums.h"
-#include "pieces/checksum_list.h"
+#include "engine/merge_loop.h"
+#include "merge/merge_batch_reader.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
@@ -12,74 +10,50 @@
 
 namespace vrn {
 
+namespace {
+
+// The pieces a merge batch file names: plain slices of the file, each copied whole.
+class BatchPieces final : public PieceSource {
+  public:
+    explicit BatchPieces(const MergeBatch& batch) : m_batch(batch) {}
+
+    const PieceHeader& Description() const override { return m_batch.m_description; }
+    std::size_t Count() const override { return static_cast<std::size_t>(m_batch.m_nPieces); }
+    std::string PiecePath(const std::string& strFolder, int nPiece) override {
+        return m_batch.PiecePath(strFolder, nPiece);
+    }
+    // The whole piece file; an empty one has nothing to copy.
+    std::optional<PieceData> ReadPiece(File&, int, std::int64_t nPieceSize) override {
+        return PieceData{nPieceSize, 0};
+    }
+    // A slice tells nothing of itself, so none is damaged before its checksum says so.
+    std::string DamagedPieceText() const override { return {}; }
+    bool IsLast(int nPiece) const override { return nPiece >= m_batch.m_nPieces; }
+
+  private:
+    const MergeBatch& m_batch;
+};
+
+}  // namespace
+
 // File errors and running out of memory leave this engine; the job launcher reports them.
-void CEngineHost::MergeFromBatch(std::span<const PieceHeader> headers) {
-    // No description without a first element; a scheme outside 0-3 or a name that is not a
-    // plain file name cannot name the pieces or the destination.
-    if (headers.empty() || !IsKnownScheme(headers[0].m_nScheme) ||
-        !IsPlainFileName(headers[0].m_strName) || headers[0].m_size < 0) {
+void CEngineHost::MergeFromBatch(const MergeBatch& batch) {
+    // No description without a piece; a scheme outside 0-3 or a name that is not a plain file
+    // name cannot name the pieces or the destination.
+    const PieceHeader& description = batch.m_description;
+    if (batch.m_nPieces < 1 || !IsKnownScheme(description.m_nScheme) ||
+        !IsPlainFileName(description.m_strName) || description.m_size < 0) {
         ShowError(kTextMergeInfoFailed);
         return;
     }
-    const PieceHeader& description = headers[0];
-    const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
     File target;
     // Whichever way the merge stops, also by an exception, the file stays as far as it got,
     // put on its device.
     const LeftFiles left{target};
     const WritingFile writing(*this, target);
-    MergeChecksums checksums(
-        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
-        description.GetSourceName());
-    std::string strTarget;
-    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, headers.size(), checksums,
-                                     target, strTarget)) {
-        return;
-    }
-
-    const double dScale = static_cast<double>(description.m_size) * 0.01;
-    m_progressDlg.OpenProgress();
-    m_progressDlg.SetPos(0);
-    m_progressTally.Restart();
-    std::int64_t nCopied = 0;
-    for (std::size_t i = 0; i < headers.size();) {
-        const std::string strPiece = headers[i].MakePieceName(strPieceFolder);
-        File piece;
-        std::int64_t nPieceSize = 0;
-        const MergeSteps::Lookup lookup =
-            MergeSteps::OpenPiece(*this, strPiece, static_cast<int>(i + 1),
-                                  description.m_size - nCopied, target, piece, nPieceSize);
-        if (lookup == MergeSteps::Lookup::Stop) {
-            return;
-        }
-        if (lookup == MergeSteps::Lookup::Repeat) {
-            continue;
-        }
-        // The whole piece file; an empty one has nothing to copy.
-        checksums.BeginPiece(static_cast<int>(i + 1), nCopied);
-        if (nPieceSize > 0) {
-            const std::int64_t nResult = CopyChunks(piece, target, nPieceSize, dScale);
-            if (nResult < 0) {
-                return;
-            }
-            nCopied += nResult;
-        }
-        int nPiece = static_cast<int>(i + 1);
-        const MergeSteps::Lookup check = ChecksumSteps::CheckCopiedPiece(
-            *this, checksums, piece, nPiece, nPieceSize, 0, target, nCopied, dScale);
-        piece.Close();
-        if (check == MergeSteps::Lookup::Stop) {
-            return;
-        }
-        if (check == MergeSteps::Lookup::Repeat) {
-            i = static_cast<std::size_t>(nPiece - 1);
-            continue;
-        }
-        ++i;
-    }
-    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
-        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
-    }
+    File piece;
+    BatchPieces source(batch);
+    MergeLoop::Run(*this, source, target, piece);
 }
 
 }  // namespace vrn

@@ -1,18 +1,15 @@
 #include <algorithm>
-#include <new>
+#include <cstdint>
+#include <optional>
+#include <string>
 
-#include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
-#include "engine/merge_steps.h"
-#include "merge/merge_checksums.h"
-#include "pieces/checksum_list.h"
+#include "engine/merge_loop.h"
 #include "pieces/naming_scheme.h"
-#include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
-#include "platform/file_error.h"
 #include "platform/file_status.h"
 
 namespace vrn {
@@ -28,6 +25,43 @@ constexpr const char* kTextPieceHeaderFailed =
     "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
     "　・ファイル(ディスク)が壊れている\n"
     "　・Morvella で分割されたファイルではない";
+
+// The pieces found from their headers: each piece's header is read and checked, the data after it
+// copied, and the first piece's header describes the file.
+class HeaderPieces final : public PieceSource {
+  public:
+    HeaderPieces(const PieceHeader& first, bool bHeader)
+        : m_description(first), m_sought(first), m_bHeader(bHeader) {}
+
+    const PieceHeader& Description() const override { return m_description; }
+    std::size_t Count() const override { return 0; }
+    std::string PiecePath(const std::string& strFolder, int nPiece) override {
+        m_sought.m_nPiece = nPiece;
+        return m_sought.MakePieceName(strFolder);
+    }
+    std::optional<PieceData> ReadPiece(File& piece, int nPiece, std::int64_t nPieceSize) override {
+        // Read into a copy: a header that fails half-way must not change the piece sought, its
+        // flag or, for piece 1, the description that names the pieces.
+        m_sought.m_nPiece = nPiece;
+        PieceHeader found = m_sought;
+        if (!found.ReadFrom(piece, nPiece)) {
+            return std::nullopt;
+        }
+        m_sought.m_bContinued = found.m_bContinued;
+        // A piece that holds its header alone has nothing to copy. The piece's digest takes in
+        // the header it holds, the whole file's digest leaves it out, whatever the header option
+        // says.
+        return PieceData{nPieceSize - m_sought.HeaderSize(m_bHeader),
+                         std::min<std::int64_t>(m_sought.HeaderSize(true), nPieceSize)};
+    }
+    std::string DamagedPieceText() const override { return kTextPieceHeaderFailed; }
+    bool IsLast(int) const override { return m_sought.m_bContinued == 0; }
+
+  private:
+    const PieceHeader m_description;
+    PieceHeader m_sought;  // the piece looked for, and whether the one read says more follow
+    const bool m_bHeader;
+};
 
 }  // namespace
 
@@ -53,78 +87,8 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
         ShowError(kTextMergeTooLarge);
         return;
     }
-    const PieceHeader description = header;
-    const std::string strPieceFolder = ExtractPathPart(m_strFile, PART_DRIVE | PART_DIR);
-    MergeChecksums checksums(
-        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
-        description.GetSourceName());
-    std::string strTarget;
-    if (!MergeSteps::OpenMergeTarget(*this, description, strPieceFolder, 0, checksums, target,
-                                     strTarget)) {
-        return;
-    }
-
-    const double dScale = static_cast<double>(description.m_size) * 0.01;
-    m_progressDlg.OpenProgress();
-    m_progressDlg.SetPos(0);
-    m_progressTally.Restart();
-    const bool bHeader = m_options.m_bHeader != 0;
-    std::int64_t nCopied = 0;
-    for (;;) {
-        const std::string strPiece = header.MakePieceName(strPieceFolder);
-        std::int64_t nPieceSize = 0;
-        const MergeSteps::Lookup lookup =
-            MergeSteps::OpenPiece(*this, strPiece, header.m_nPiece, description.m_size - nCopied,
-                                  target, piece, nPieceSize);
-        if (lookup == MergeSteps::Lookup::Stop) {
-            return;
-        }
-        if (lookup == MergeSteps::Lookup::Repeat) {
-            continue;
-        }
-        // Read into a copy: a header that fails half-way must not change the piece sought, its
-        // flag or, for piece 1, the description that names the pieces.
-        PieceHeader found = header;
-        if (!found.ReadFrom(piece, header.m_nPiece)) {
-            piece.Close();
-            if (AskRepairable(QuestionKind::RetryAfterError, kTextPieceHeaderFailed, kCaptionError,
-                              MB_OKCANCEL | MB_ICONHAND, strPiece) == Reply::Stop) {
-                return;
-            }
-            continue;
-        }
-        header.m_bContinued = found.m_bContinued;
-        // A piece that holds its header alone has nothing to copy.
-        const std::int64_t nCount = nPieceSize - header.HeaderSize(bHeader);
-        checksums.BeginPiece(header.m_nPiece, nCopied);
-        if (nCount > 0) {
-            const std::int64_t nResult = CopyChunks(piece, target, nCount, dScale);
-            if (nResult < 0) {
-                return;
-            }
-            nCopied += nResult;
-        }
-        // The piece's digest takes in the header it holds, the whole file's digest leaves it
-        // out, whatever the header option says.
-        const std::int64_t nDataStart = std::min<std::int64_t>(header.HeaderSize(true), nPieceSize);
-        const MergeSteps::Lookup check =
-            ChecksumSteps::CheckCopiedPiece(*this, checksums, piece, header.m_nPiece, nPieceSize,
-                                            nDataStart, target, nCopied, dScale);
-        piece.Close();
-        if (check == MergeSteps::Lookup::Stop) {
-            return;
-        }
-        if (check == MergeSteps::Lookup::Repeat) {
-            continue;
-        }
-        if (header.m_bContinued == 0) {
-            break;
-        }
-        ++header.m_nPiece;
-    }
-    if (ChecksumSteps::CheckMergedFile(*this, checksums, strTarget)) {
-        MergeSteps::FinishMerge(*this, target, strTarget, description, nCopied);
-    }
+    HeaderPieces source(header, m_options.m_bHeader != 0);
+    MergeLoop::Run(*this, source, target, piece);
 }
 
 }  // namespace vrn

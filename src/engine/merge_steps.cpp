@@ -72,40 +72,44 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
     return true;
 }
 
-MergeSteps::Lookup MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
-                                         std::int64_t nRemaining, const File& target, File& piece,
-                                         std::int64_t& nPieceSize) {
+Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
+                           std::int64_t nRemaining, const File& target, File& piece,
+                           std::int64_t& nPieceSize) {
     host.m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
     FileStatus status;
     if (!GetStatus(strPiece, status)) {
-        const CEngineHost::Reply reply =
-            host.AskRepairable(QuestionKind::NextMedium, MediumQuestionText(strPiece), kCaptionInfo,
-                               MB_OKCANCEL | MB_ICONINFORMATION, strPiece);
-        return reply == CEngineHost::Reply::Stop ? Lookup::Stop : Lookup::Repeat;
+        return host.AskRetry(QuestionKind::NextMedium, MediumQuestionText(strPiece), kCaptionInfo,
+                             MB_OKCANCEL | MB_ICONINFORMATION, strPiece);
     }
     // A piece of 2 GiB or more belongs to no file below 2 GiB (the sizes a header describes):
     // only a file split without headers that still has that much to come takes one.
     if (status.m_size > kLargestHeaderFile && nRemaining <= kLargestHeaderFile) {
         host.ShowError(kTextMergeTooLarge);
-        return Lookup::Stop;
+        return Step::Stop;
     }
     nPieceSize = status.m_size;
     // Before the open, whose lock the destination's own would refuse: a piece on a later medium
     // may be the destination itself, through a link.
     if (IdentityOf(strPiece) == target.Identity()) {
         host.ShowError(TargetIsInputText(target.GetFilePath()));
-        return Lookup::Stop;
+        return Step::Stop;
     }
     if (!piece.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
         host.ShowError("結合ファイルがオープンできません。");
-        return Lookup::Stop;
+        return Step::Stop;
     }
     if (piece.Identity() == target.Identity()) {
         piece.Abort();
         host.ShowError(TargetIsInputText(target.GetFilePath()));
-        return Lookup::Stop;
+        return Step::Stop;
     }
-    return Lookup::Found;
+    return Step::Go;
+}
+
+Step MergeSteps::AskDamagedPiece(CEngineHost& host, const std::string& strText,
+                                 const std::string& strPiece) {
+    return host.AskRepairable(QuestionKind::RetryAfterError, strText, kCaptionError,
+                              MB_OKCANCEL | MB_ICONHAND, strPiece);
 }
 
 void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string& strTarget,

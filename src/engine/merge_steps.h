@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/step.h"
+
 namespace vrn {
 
 class CEngineHost;
@@ -21,16 +23,16 @@ struct MergeSteps {
     static bool OpenMergeTarget(CEngineHost& host, const PieceHeader& description,
                                 const std::string& strPieceFolder, std::size_t nPieces,
                                 MergeChecksums& checksums, File& target, std::string& strTarget);
-    enum class Lookup {
-        Found,   // the piece is open and nPieceSize holds its size
-        Repeat,  // ask again for the same piece
-        Stop,
-    };
     // One attempt at a piece: the status line, the medium question while it is missing, the
-    // size limit and the open.
-    static Lookup OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
-                            std::int64_t nRemaining, const File& target, File& piece,
-                            std::int64_t& nPieceSize);
+    // size limit and the open. Go: the piece is open and nPieceSize holds its size; Repeat: ask
+    // again for the same piece; Stop.
+    static Step OpenPiece(CEngineHost& host, const std::string& strPiece, int nPiece,
+                          std::int64_t nRemaining, const File& target, File& piece,
+                          std::int64_t& nPieceSize);
+    // A piece whose own description is damaged: OK looks for it again (Go), Cancel asks whether
+    // to stop.
+    static Step AskDamagedPiece(CEngineHost& host, const std::string& strText,
+                                const std::string& strPiece);
     // After the last piece: puts the file on its device, closes it, checks its size against the
     // description, restores the times and attribute and reports.
     static void FinishMerge(CEngineHost& host, File& target, const std::string& strTarget,

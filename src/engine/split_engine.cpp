@@ -123,7 +123,6 @@ void CEngineHost::SplitFile() {
 }
 
 void CEngineHost::SplitFileSteps(File& source, File& piece) {
-    using Next = SplitSteps::Next;
     // Whichever way the split stops, also by an exception, the piece being written stays as far
     // as it got, put on its device.
     LeftFiles left{piece};
@@ -155,8 +154,8 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     while (job.nRemaining > 0) {
         m_progressDlg.SetStatusText(
             SplitStatusText(job.header.m_nPiece, job.nTotalPieces, job.nRemaining));
-        Next next = SplitSteps::AskForMedium(*this, job);
-        if (next == Next::Go) {
+        Step next = SplitSteps::AskForMedium(*this, job);
+        if (next == Step::Go) {
             const std::string strPiece = job.header.MakePieceName(m_strFolder);
             const std::string strEntry = ExtractPathPart(strPiece, PART_FNAME | PART_EXT);
             if (job.pieceNames.size() < static_cast<std::size_t>(job.header.m_nPiece)) {
@@ -166,20 +165,20 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             }
             next = SplitSteps::ClearPieceName(*this, job, strPiece);
             std::int64_t nFree = 0;
-            if (next == Next::Go) {
+            if (next == Step::Go) {
                 next = SplitSteps::CreatePiece(*this, job, strPiece, piece, nFree);
             }
             const int nHeader = job.header.HeaderSize(job.bHeader);
-            if (next == Next::Go) {
+            if (next == Step::Go) {
                 next = SplitSteps::WritePiece(*this, job, source, piece, strPiece, nFree);
             }
-            if (next == Next::Go && bChecksum &&
+            if (next == Step::Go && bChecksum &&
                 !ChecksumSteps::HashWrittenPiece(*this, strPiece, nHeader, wholeDigest,
                                                  checksumLines)) {
                 return;
             }
         }
-        if (next == Next::Stop) {
+        if (next == Step::Stop) {
             return;
         }
     }
@@ -259,24 +258,16 @@ bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
     return true;
 }
 
-SplitSteps::Next SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job) {
+Step SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job) {
     if (!job.bAuto || job.nRemaining >= job.header.m_size || job.bSameMedium) {
-        return Next::Go;
+        return Step::Go;
     }
-    switch (host.AskRepairable(QuestionKind::NextMedium, "分割先の媒体を交換して下さい。",
-                               kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, host.m_strFolder)) {
-        case CEngineHost::Reply::Stop:
-            return Next::Stop;
-        case CEngineHost::Reply::Repeat:
-            return Next::Repeat;
-        case CEngineHost::Reply::Go:
-            break;
-    }
-    return Next::Go;
+    return host.AskRepairable(QuestionKind::NextMedium, "分割先の媒体を交換して下さい。",
+                              kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, host.m_strFolder);
 }
 
-SplitSteps::Next SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
-                                            const std::string& strPiece) {
+Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
+                                const std::string& strPiece) {
     // Why the piece cannot go under its name as it is now, or empty.
     const auto refusal = [&]() -> std::string {
         if (IsDanglingLink(strPiece)) {
@@ -291,37 +282,33 @@ SplitSteps::Next SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& j
     };
     if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
         host.ShowError(strRefusal);
-        return Next::Stop;
+        return Step::Stop;
     }
     FileStatus existing;
     if (!GetStatus(strPiece, existing)) {
-        return Next::Go;
+        return Step::Go;
     }
     if (!host.AskOverwrite(strPiece)) {
-        return host.ConfirmAbort() ? Next::Stop : Next::Repeat;
+        return host.ConfirmAbort() ? Step::Stop : Step::Repeat;
     }
     // The answer may have come much later: what has the name now is looked at again.
     if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
         host.ShowError(strRefusal);
-        return Next::Stop;
+        return Step::Stop;
     }
     // Another job (another split into this folder) may be writing it: it is not ours to take.
     if (IsLockedElsewhere(strPiece)) {
-        return host.AskRepairable(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
-                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece) == CEngineHost::Reply::Stop
-                   ? Next::Stop
-                   : Next::Repeat;
+        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (!NothingAt(strPiece)) {
         RemoveFile(strPiece);
     }
-    return Next::Go;
+    return Step::Go;
 }
 
-SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
-                                         const std::string& strPiece, File& piece,
-                                         std::int64_t& nFree) {
+Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job, const std::string& strPiece,
+                             File& piece, std::int64_t& nFree) {
     const MediumRoom room = RoomFor(host.m_strFolder, job.header.m_size);
     nFree = room.m_nBytes;
     job.bRoomIsFileLimit = room.m_bFileLimit;
@@ -336,25 +323,19 @@ SplitSteps::Next SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job,
         const std::string strText = FolderIsMissing(host.m_strFolder)
                                         ? MissingFolderText("分割先", host.m_strFolder)
                                         : kTextTooLittleSpace;
-        return host.AskRepairable(QuestionKind::RetryAfterError, strText, kCaptionError,
-                                  MB_RETRYCANCEL | MB_ICONHAND,
-                                  host.m_strFolder) == CEngineHost::Reply::Stop
-                   ? Next::Stop
-                   : Next::Repeat;
+        return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, host.m_strFolder);
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
-        return host.AskRepairable(QuestionKind::RetryAfterError, kTextPieceOpenFailed,
-                                  kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece) == CEngineHost::Reply::Stop
-                   ? Next::Stop
-                   : Next::Repeat;
+        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     host.NoteWritten(strPiece);
-    return Next::Go;
+    return Step::Go;
 }
 
-SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
-                                        const std::string& strPiece, std::int64_t nFree) {
+Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
+                            const std::string& strPiece, std::int64_t nFree) {
     PieceHeader& header = job.header;
     const int nHeader = header.HeaderSize(job.bHeader);
     const std::int64_t nPieceCapacity = job.bAuto ? nFree : job.nCapacity;
@@ -362,7 +343,7 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
     header.m_bContinued = nPieceCapacity - nHeader < job.nRemaining ? 1 : 0;
     if (nHeader > 0 && !header.WriteTo(piece)) {
         host.ShowError("ヘッダ情報の書き込みに失敗しました。");
-        return Next::Stop;
+        return Step::Stop;
     }
     // The free space a file system reports is more than one file can take there (block maps,
     // clusters, metadata): with the automatic size a piece ends where its medium is really full.
@@ -371,17 +352,14 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
         job.bAuto ? host.CopyChunksToMedium(source, piece, nData, job.dScale, bMediumFull)
                   : host.CopyChunks(source, piece, nData, job.dScale);
     if (nCopied < 0) {
-        return Next::Stop;
+        return Step::Stop;
     }
     if (bMediumFull && nCopied == 0) {
         // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
         piece.Abort();
         RemoveFile(strPiece);
-        return host.AskRepairable(QuestionKind::RetryAfterError, kTextTooLittleSpace, kCaptionError,
-                                  MB_RETRYCANCEL | MB_ICONHAND,
-                                  strPiece) == CEngineHost::Reply::Stop
-                   ? Next::Stop
-                   : Next::Repeat;
+        return host.AskRetry(QuestionKind::RetryAfterError, kTextTooLittleSpace, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (bMediumFull && nCopied < job.nRemaining && header.m_bContinued == 0) {
         // The header said this piece ends the file; it does not any more.
@@ -389,14 +367,14 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
         piece.Seek(0);
         if (nHeader > 0 && !header.WriteTo(piece)) {
             host.ShowError("ヘッダ情報の書き込みに失敗しました。");
-            return Next::Stop;
+            return Step::Stop;
         }
     }
     if (!bMediumFull && nCopied < nData) {
         // Only a change behind our back (the source cut short) gets here; going on would write
         // empty pieces without end.
         host.ShowError("分割するファイルの読み込み中にサイズが変わりました。");
-        return Next::Stop;
+        return Step::Stop;
     }
     job.nRemaining -= nCopied;
     job.bSameMedium = job.bAuto && job.bRoomIsFileLimit && !bMediumFull;
@@ -404,7 +382,7 @@ SplitSteps::Next SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& 
     // per piece. Its write-back has begun chunk by chunk already.
     host.m_pendingFlushes.Add(std::move(piece));
     ++header.m_nPiece;
-    return Next::Go;
+    return Step::Go;
 }
 
 }  // namespace vrn

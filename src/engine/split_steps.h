@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/step.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 
@@ -32,26 +33,22 @@ struct SplitJob {
 // The steps of a split, on the engine host whose job runs. Kept out of the engine host's header
 // (this struct is its friend), so that a change to a step rebuilds the split alone.
 struct SplitSteps {
-    // What each step of a piece leads to: on to the next step, the same piece again, or the end.
-    enum class Next {
-        Go,
-        Repeat,
-        Stop,
-    };
+    // Each step of a piece leads on to the next step (Go), to the same piece again (Repeat) or
+    // to the end (Stop).
     // The file's description and the checks before anything is written. FALSE when the split
     // stops there.
     static bool DescribeFile(CEngineHost& host, SplitJob& job);
     // The automatic size asks for a new medium before every piece but the first.
-    static Next AskForMedium(CEngineHost& host, const SplitJob& job);
+    static Step AskForMedium(CEngineHost& host, const SplitJob& job);
     // Makes room under the piece's name: never through a dangling link, never over the file
     // being split, and an existing file only when the user says so.
-    static Next ClearPieceName(CEngineHost& host, const SplitJob& job, const std::string& strPiece);
+    static Step ClearPieceName(CEngineHost& host, const SplitJob& job, const std::string& strPiece);
     // The free space for a header and one byte, then the new piece. nFree: what the medium has
     // for it.
-    static Next CreatePiece(CEngineHost& host, SplitJob& job, const std::string& strPiece,
+    static Step CreatePiece(CEngineHost& host, SplitJob& job, const std::string& strPiece,
                             File& piece, std::int64_t& nFree);
     // The header and the data of one piece, then the piece on its device and closed.
-    static Next WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
+    static Step WritePiece(CEngineHost& host, SplitJob& job, File& source, File& piece,
                            const std::string& strPiece, std::int64_t nFree);
 };
 

@@ -35,11 +35,8 @@ std::optional<SetFromFile> ReadBatchDescription(File& batch) {
     if (!ReadMergeBatchMarker(reader)) {
         return std::nullopt;
     }
-    const std::vector<PieceHeader> headers = ReadMergeBatch(reader);
-    if (headers.empty()) {
-        throw MergeBatchError("no pieces");
-    }
-    return SetFromFile{headers.front(), headers.size()};
+    const MergeBatch batchSet = ReadMergeBatch(reader);
+    return SetFromFile{batchSet.m_description, static_cast<std::size_t>(batchSet.m_nPieces)};
 }
 
 // nullopt when the file names no set.
@@ -125,8 +122,12 @@ std::optional<std::vector<std::size_t>> MatchList(const std::optional<SetFromFil
     std::vector<std::string> pieces;
     std::optional<std::vector<std::size_t>> found;
     if (set && set->m_nBatchPieces > 0) {
-        pieces = PieceNames(set->m_description, set->m_nBatchPieces);
-        found = match.Match(pieces, strSource);
+        // A list fits only with a line for every piece and one more: the names are made only for
+        // a count the list can hold, so what verify holds grows with the list, not the count.
+        if (set->m_nBatchPieces < lines.size()) {
+            pieces = PieceNames(set->m_description, set->m_nBatchPieces);
+            found = match.Match(pieces, strSource);
+        }
     } else if (set) {
         pieces = HeaderPieceNames(set->m_description, strFolder, lines.size());
         found = match.Match(pieces, strSource);

@@ -117,26 +117,26 @@ std::int32_t ParseLocalTime(std::string_view line) {
     return static_cast<std::int32_t>(t);
 }
 
-std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& lines) {
-    const std::int32_t nPieces = LeadingNumber(Rest(lines[0]));
+MergeBatch ParseDescription(const std::array<std::string, 8>& lines) {
+    // Read in 64 bits, so that a count beyond a piece number's range is seen as such.
+    const std::int64_t nPieces = LeadingNumber64(Rest(lines[0]));
     const std::int32_t nScheme = LeadingNumber(Rest(lines[1]));
     const std::string_view rawName = Rest(lines[2]);
     // Decimal text of any width: a file split without headers may be 2 GiB or more.
     const std::int64_t nSize = LeadingNumber64(Rest(lines[3]));
 
-    // Checked before anything is allocated: every piece holds at least one byte.
     if (nSize < 0) {
         throw MergeBatchError("negative size");
     }
-    if (nPieces < 1 || nPieces > nSize || nPieces > kMaxBatchPieces) {
+    // Every piece holds at least one byte, and its number is 32 bits.
+    if (nPieces < 1 || nPieces > nSize || nPieces > kInt32Max) {
         throw MergeBatchError("piece count out of range");
     }
     // Any other scheme names no piece at all.
     if (!IsKnownScheme(nScheme)) {
         throw MergeBatchError("naming scheme out of range");
     }
-    // A header's limit, in the file's own bytes: no real name is longer, and every piece's
-    // description below holds a copy of it.
+    // A header's limit, in the file's own bytes: no real name is longer.
     if (rawName.size() > static_cast<std::size_t>(kMaxStoredNameLength)) {
         throw MergeBatchError("name too long");
     }
@@ -148,7 +148,9 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
         throw MergeBatchError("name is not a plain file name");
     }
 
-    PieceHeader description;
+    MergeBatch batch;
+    PieceHeader& description = batch.m_description;
+    description.m_nPiece = 1;
     description.m_nScheme = nScheme;
     description.m_strName = *name;
     description.m_size = nSize;
@@ -156,12 +158,8 @@ std::vector<PieceHeader> ParseDescription(const std::array<std::string, 8>& line
     description.m_mtime = ParseLocalTime(lines[5]);
     description.m_atime = ParseLocalTime(lines[6]);
     description.m_attribute = static_cast<std::uint8_t>(LeadingNumber(Rest(lines[7])) & 0xFF);
-
-    std::vector<PieceHeader> headers(static_cast<std::size_t>(nPieces), description);
-    for (std::int32_t i = 0; i < nPieces; ++i) {
-        headers[static_cast<std::size_t>(i)].m_nPiece = i + 1;
-    }
-    return headers;
+    batch.m_nPieces = static_cast<std::int32_t>(nPieces);
+    return batch;
 }
 
 }  // namespace
@@ -236,7 +234,17 @@ bool ReadMergeBatchMarker(TextLineReader& reader) {
     return strLine == kMergeBatchMarker;
 }
 
-std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader) {
+PieceHeader MergeBatch::Piece(std::int32_t nPiece) const {
+    PieceHeader piece = m_description;
+    piece.m_nPiece = nPiece;
+    return piece;
+}
+
+std::string MergeBatch::PiecePath(const std::string& strFolder, std::int32_t nPiece) const {
+    return Piece(nPiece).MakePieceName(strFolder);
+}
+
+MergeBatch ReadMergeBatch(TextLineReader& reader) {
     // A missing line reads as an empty one.
     std::array<std::string, 8> lines;
     for (std::string& strLine : lines) {
@@ -245,7 +253,7 @@ std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader) {
     return ParseDescription(lines);
 }
 
-std::vector<PieceHeader> ReadMergeBatchText(std::string_view text) {
+MergeBatch ReadMergeBatchText(std::string_view text) {
     TextLineReader reader(text);
     return ReadMergeBatch(reader);
 }

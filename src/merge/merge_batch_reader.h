@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pieces/piece_header.h"
 
@@ -16,9 +15,6 @@ class File;
 // Keeps this much of one line; the rest of a longer line is skipped, so no line can exhaust
 // memory.
 inline constexpr std::size_t kMaxTextLine = 64 * 1024;
-// No split comes near this many pieces (each further piece is a medium change); a larger count
-// is damage, refused before anything is allocated.
-inline constexpr std::int32_t kMaxBatchPieces = 100000;
 
 // Reads an open file line by line; a line ends with LF, a CR before it is dropped. Lines are
 // the file's own bytes (CP932 for a merge batch file), at most kMaxTextLine of each.
@@ -57,13 +53,29 @@ class MergeBatchError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a merge batch file describes: the split file and how many pieces it was split into. Every
+// piece is named from the one description, so what is held does not grow with the count.
+struct MergeBatch {
+    // The split file's name, times, attribute and size, and the pieces' naming scheme; m_nPiece
+    // is 1.
+    PieceHeader m_description;
+    // Pieces 1 to m_nPieces; at least 1 and at most the size (each piece holds a byte at least).
+    std::int32_t m_nPieces = 0;
+
+    // The description as piece nPiece's (1 to m_nPieces) would be.
+    PieceHeader Piece(std::int32_t nPiece) const;
+    // The path of piece nPiece in strFolder (MakePieceName of that piece's description).
+    std::string PiecePath(const std::string& strFolder, std::int32_t nPiece) const;
+};
+
 // Reads the description from lines 3 to 10 of a merge batch file, the reader standing at the
-// start of line 3: one PieceHeader per piece, numbered from 1. Throws MergeBatchError when the
-// description is damaged (a name longer than a header's, kMaxStoredNameLength CP932 bytes, too)
-// and FileError when reading fails.
-std::vector<PieceHeader> ReadMergeBatch(TextLineReader& reader);
+// start of line 3. Throws MergeBatchError when the description is damaged (a count below 1,
+// above the size or above 32 bits; a naming scheme outside 0-3; a name that is not a plain file
+// name or longer than a header's, kMaxStoredNameLength CP932 bytes) and FileError when reading
+// fails. Nothing is allocated per piece.
+MergeBatch ReadMergeBatch(TextLineReader& reader);
 
 // The same from the text of the file from its line 3 on (for tests and fuzzing).
-std::vector<PieceHeader> ReadMergeBatchText(std::string_view text);
+MergeBatch ReadMergeBatchText(std::string_view text);
 
 }  // namespace vrn

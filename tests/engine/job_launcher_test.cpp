@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "support/address_space.h"
 #include "support/engine_texts.h"
@@ -18,6 +21,7 @@ namespace vrn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderContents;
 using test::kFirstHeaderFailed;
 using test::kMergeDone;
 using test::kMergeInfoFailed;
@@ -222,33 +226,63 @@ TEST_F(JobLauncherTest, BatchFileWithAnOverlongNameIsAReadFailure) {
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
 }
 
+// Runs the launcher on a batch file in a child process that may map at most nMoreKiB more; the
+// child exits 0 when the texts shown are those expected and the window is settled.
+int StartInSmallAddressSpace(const std::string& strBatch, const std::string& strDest,
+                             std::size_t nMoreKiB, const std::vector<int>& answers,
+                             const std::vector<std::string>& texts) {
+    std::unique_ptr<Window> window;
+    return test::ExitStatusWithin(
+        nMoreKiB,
+        [&] {
+            window = std::make_unique<Window>();
+            for (int nAnswer : answers) {
+                window->host.Answer(nAnswer);
+            }
+        },
+        [&] {
+            window->Start(1, strBatch, strDest);
+            return window->Texts() == texts && window->Settled() ? 0 : 1;
+        });
+}
+
 TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
 #else
-    // The most pieces a batch file may describe, each with a name too long to be kept inline.
     const std::string strName(200, 'n');
     WriteFileBytes(dir / "pieces/many.bat",
                    "@echo off\r\nrem Morvella\r\nrem 100000\r\nrem 0\r\nrem " + strName +
                        "\r\nrem 1000000\r\n");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        Window window;
-        window.host.Answer(IDOK);
-        // Room for the texts of a message box, not for 100,000 descriptions.
-        if (!LimitAddressSpace(4 * 1024)) {
-            ::_exit(2);
-        }
-        window.Start(1, dir / "pieces/many.bat", dir / "dest");
-        const bool bOk =
-            window.Texts() == std::vector<std::string>{kMergeInfoFailed} && window.Settled();
-        ::_exit(bOk ? 0 : 1);
-    }
-    int nStatus = 0;
-    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    // Room for the texts of a message box, not for the reader's buffer.
+    EXPECT_EQ(StartInSmallAddressSpace(dir / "pieces/many.bat", dir / "dest", 16, {IDOK},
+                                       {kMergeInfoFailed}),
+              0);
     EXPECT_TRUE(fs::is_empty(dir / "dest"));
+#endif
+}
+
+// The most pieces a file of the size may have, each named from a name near the longest a file
+// system takes: what the merge holds does not grow with them; it creates the destination and
+// asks for the first.
+TEST_F(JobLauncherTest, ManyPiecesOfALongNameNeedLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#else
+    const std::string strName(240, 'n');
+    WriteFileBytes(dir / "pieces/many.bat",
+                   "@echo off\r\nrem Morvella\r\nrem 1000000\r\nrem 0\r\nrem " + strName +
+                       "\r\nrem 1000000\r\n");
+    PieceHeader first;
+    first.m_nPiece = 1;
+    first.m_strName = strName;
+    EXPECT_EQ(
+        StartInSmallAddressSpace(
+            dir / "pieces/many.bat", dir / "dest", 4 * 1024, {IDCANCEL, IDYES},
+            {test::MediumQuestion(first.MakePieceName(dir / "pieces")), test::kAbortQuestion}),
+        0);
+    const std::map<std::string, std::string> created{{strName, ""}};
+    EXPECT_EQ(FolderContents(dir / "dest"), created);
 #endif
 }
 

@@ -259,9 +259,9 @@ TEST_P(MergeBatchEscaping, ReaderBringsBackTheName) {
     const std::string text =
         MakeMergeBatchText(header, std::vector<std::string>{c.pszPiece}, c.pszPiece).value();
     const std::size_t nLine3 = text.find("\r\nrem ", text.find("rem Morvella")) + 2;
-    const std::vector<PieceHeader> read = ReadMergeBatchText(std::string_view(text).substr(nLine3));
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0].m_strName, c.pszName);
+    const MergeBatch read = ReadMergeBatchText(std::string_view(text).substr(nLine3));
+    ASSERT_EQ(read.m_nPieces, 1);
+    EXPECT_EQ(read.m_description.m_strName, c.pszName);
 }
 
 TEST(MergeBatchText, JapaneseNameIsItsShiftJisBytesInTheRemLine) {
@@ -607,18 +607,19 @@ TEST_F(MergeBatchWriter, ReaderBringsBackWhatTheWriterWrote) {
         ASSERT_TRUE(reader.ReadString(line));
         ASSERT_TRUE(reader.ReadString(line));
         EXPECT_EQ(line, "rem Morvella");
-        const std::vector<PieceHeader> read = ReadMergeBatch(reader);
-        ASSERT_EQ(read.size(), 2u);
-        for (std::size_t i = 0; i < read.size(); ++i) {
-            EXPECT_EQ(read[i].m_nPiece, static_cast<int>(i + 1));
-            EXPECT_EQ(read[i].m_nScheme, 2);
-            EXPECT_EQ(read[i].m_strName, header.m_strName);
-            EXPECT_EQ(read[i].m_size, header.m_size);
-            EXPECT_EQ(read[i].m_ctime, header.m_ctime);
-            EXPECT_EQ(read[i].m_mtime, header.m_mtime);
-            EXPECT_EQ(read[i].m_atime, header.m_atime);
-            EXPECT_EQ(read[i].m_attribute, 0x21);
-            EXPECT_EQ(read[i].MakePieceName(""), pieces[i]);
+        const MergeBatch batch = ReadMergeBatch(reader);
+        ASSERT_EQ(batch.m_nPieces, 2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const PieceHeader read = batch.Piece(static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(read.m_nPiece, static_cast<int>(i + 1));
+            EXPECT_EQ(read.m_nScheme, 2);
+            EXPECT_EQ(read.m_strName, header.m_strName);
+            EXPECT_EQ(read.m_size, header.m_size);
+            EXPECT_EQ(read.m_ctime, header.m_ctime);
+            EXPECT_EQ(read.m_mtime, header.m_mtime);
+            EXPECT_EQ(read.m_atime, header.m_atime);
+            EXPECT_EQ(read.m_attribute, 0x21);
+            EXPECT_EQ(batch.PiecePath("", static_cast<std::int32_t>(i + 1)), pieces[i]);
         }
     }
 }

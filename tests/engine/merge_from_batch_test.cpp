@@ -7,11 +7,15 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "merge/merge_batch_reader.h"
+#include "merge/merge_batch_text.h"
+#include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_status.h"
@@ -84,7 +88,7 @@ class MergeFromBatchTest : public ::testing::Test {
         return strSource;
     }
 
-    std::vector<PieceHeader> ReadBatch(const std::string& strBatch) {
+    MergeBatch ReadBatch(const std::string& strBatch) {
         File file;
         EXPECT_TRUE(file.Open(strBatch, File::modeRead | File::shareDenyWrite));
         TextLineReader reader(file);
@@ -95,10 +99,10 @@ class MergeFromBatchTest : public ::testing::Test {
     }
 
     void Merge(const std::string& strBatch, const std::string& strFolder) {
-        const std::vector<PieceHeader> headers = ReadBatch(strBatch);
+        const MergeBatch batch = ReadBatch(strBatch);
         job.engine.m_strFile = strBatch;
         job.engine.m_strFolder = strFolder;
-        job.engine.MergeFromBatch(headers);
+        job.engine.MergeFromBatch(batch);
     }
 
     TempDir dir;
@@ -208,9 +212,8 @@ TEST_F(MergeFromBatchTest, NoDescriptionOrADamagedOneIsRefused) {
     scheme.m_nScheme = 4;
     PieceHeader name = bad;
     name.m_strName = "../x.bin";
-    for (const std::vector<PieceHeader>& headers :
-         {std::vector<PieceHeader>{}, std::vector<PieceHeader>{scheme},
-          std::vector<PieceHeader>{name}}) {
+    for (const MergeBatch& headers :
+         {MergeBatch{bad, 0}, MergeBatch{scheme, 1}, MergeBatch{name, 1}}) {
         ScriptedJob one;
         one.host.Answer(IDOK);
         one.engine.m_strFile = Pieces("Merge.bat");
@@ -256,12 +259,12 @@ TEST_F(MergeFromBatchTest, NeverTruncatesTheBatchFileOrAPiece) {
     self.m_strName = "Merge.bat";
     self.m_size = 10;
     struct Case {
-        std::vector<PieceHeader> headers;
+        MergeBatch headers;
         std::string strTarget;
     };
     const std::vector<Case> cases = {
         {ReadBatch(Pieces("Merge.bat")), Pieces("setup.exe")},
-        {{self}, Pieces("Merge.bat")},
+        {{self, 1}, Pieces("Merge.bat")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strTarget);
@@ -315,7 +318,7 @@ TEST_F(MergeFromBatchTest, DestinationLinkedToAPieceOrTheBatchFileEmptiesNothing
         ScriptedJob one;
         one.host.Answer(IDYES);
         one.host.Answer(IDOK);
-        const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+        const MergeBatch headers = ReadBatch(Pieces("Merge.bat"));
         one.engine.m_strFile = Pieces("Merge.bat");
         one.engine.m_strFolder = Dest();
         one.engine.MergeFromBatch(headers);
@@ -353,7 +356,7 @@ TEST_F(MergeFromBatchTest, NeverWritesThroughALinkIntoItsOwnInput) {
     ScriptedJob dangling;
     dangling.host.Answer(IDYES);
     dangling.host.Answer(IDOK);
-    const std::vector<PieceHeader> headers = ReadBatch(Pieces("Merge.bat"));
+    const MergeBatch headers = ReadBatch(Pieces("Merge.bat"));
     dangling.engine.m_strFile = Pieces("Merge.bat");
     dangling.engine.m_strFolder = Dest();
     dangling.engine.MergeFromBatch(headers);
@@ -370,6 +373,54 @@ TEST_F(MergeFromBatchTest, PieceOfTwoGigabytesIsRefused) {
     Merge(Pieces("Merge.bat"), Dest());
     EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeTooLarge});
     EXPECT_EQ(fs::file_size(Dest("setup.exe")), static_cast<std::uintmax_t>(kFloppy144));
+}
+
+// A folder in memory where there is one: a medium that takes a hundred thousand files at once.
+std::unique_ptr<TempDir> TempDirInMemory() {
+    const char* pszOld = std::getenv("TMPDIR");
+    const std::string strOld = pszOld != nullptr ? pszOld : "";
+    if (fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0) {
+        ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    auto made = std::make_unique<TempDir>();
+    if (pszOld != nullptr) {
+        ::setenv("TMPDIR", strOld.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    return made;
+}
+
+// A batch file as the split writes it for more pieces than any count of media (one byte each, as
+// `split --bytes 1 --no-header --batch` makes them) merges back. The pieces are written here: a
+// split of that many puts each on its device.
+TEST_F(MergeFromBatchTest, MorePiecesThanAHundredThousandMergeBack) {
+    constexpr std::size_t kPieces = 100003;
+    const std::unique_ptr<TempDir> memory = TempDirInMemory();
+    const std::string strPieces = *memory / "pieces";
+    MakeDir(strPieces);
+    MakeDir(*memory / "dest");
+    const std::string strBytes = PatternBytes(kPieces, 7);
+    PieceHeader header;
+    header.m_nScheme = 2;
+    header.m_strName = "tiny.bin";
+    header.m_size = static_cast<std::int64_t>(kPieces);
+    header.m_mtime = kSetupMtime;
+    header.m_atime = kSetupAtime;
+    header.m_attribute = 0x20;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kPieces; ++i) {
+        header.m_nPiece = static_cast<int>(i + 1);
+        names.push_back(ExtractPathPart(header.MakePieceName(""), PART_FNAME | PART_EXT));
+        WriteFileBytes(JoinPath(strPieces, names.back()), strBytes.substr(i, 1));
+    }
+    const std::optional<std::string> batch = MakeMergeBatchText(header, names, "Merge.bat");
+    ASSERT_TRUE(batch.has_value());
+    WriteFileBytes(JoinPath(strPieces, "Merge.bat"), *batch);
+    job.host.Answer(IDOK);
+    Merge(JoinPath(strPieces, "Merge.bat"), *memory / "dest");
+    EXPECT_EQ(job.Texts(), std::vector<std::string>{kMergeDone});
+    EXPECT_TRUE(SameBytes(ReadFileBytes(*memory / "dest/tiny.bin"), strBytes));
 }
 
 }  // namespace

@@ -44,19 +44,21 @@ std::string SetupExe(std::string strCount = "rem 3", std::string strName = "rem 
 }
 
 TEST_F(MergeBatchRead, DescriptionOfSetupExe) {
-    const std::vector<PieceHeader> headers = ReadMergeBatchText(SetupExe());
-    ASSERT_EQ(headers.size(), 3u);
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        EXPECT_EQ(headers[i].m_nPiece, static_cast<int>(i + 1));
-        EXPECT_EQ(headers[i].m_nScheme, 0);
-        EXPECT_EQ(headers[i].m_strName, "setup.exe");
-        EXPECT_EQ(headers[i].m_size, 2916328);
-        EXPECT_EQ(headers[i].m_ctime, 862444800);
-        EXPECT_EQ(headers[i].m_mtime, 862635729);
-        EXPECT_EQ(headers[i].m_atime, 885308399);
-        EXPECT_EQ(headers[i].m_attribute, 32);
+    const MergeBatch batch = ReadMergeBatchText(SetupExe());
+    ASSERT_EQ(batch.m_nPieces, 3);
+    EXPECT_EQ(batch.m_description.m_nPiece, 1);
+    for (std::int32_t i = 0; i < batch.m_nPieces; ++i) {
+        const PieceHeader piece = batch.Piece(i + 1);
+        EXPECT_EQ(piece.m_nPiece, static_cast<int>(i + 1));
+        EXPECT_EQ(piece.m_nScheme, 0);
+        EXPECT_EQ(piece.m_strName, "setup.exe");
+        EXPECT_EQ(piece.m_size, 2916328);
+        EXPECT_EQ(piece.m_ctime, 862444800);
+        EXPECT_EQ(piece.m_mtime, 862635729);
+        EXPECT_EQ(piece.m_atime, 885308399);
+        EXPECT_EQ(piece.m_attribute, 32);
     }
-    EXPECT_EQ(headers[2].MakePieceName("/media/a"), "/media/a/setup003.VRN");
+    EXPECT_EQ(batch.PiecePath("/media/a", 3), "/media/a/setup003.VRN");
 }
 
 TEST_F(MergeBatchRead, NumbersAreReadAsAtoiDoes) {
@@ -67,40 +69,41 @@ TEST_F(MergeBatchRead, NumbersAreReadAsAtoiDoes) {
     for (const Case& c : {Case{"rem 12abc", 12}, Case{"rem   +7", 7}, Case{"rem \t5 pieces", 5},
                           Case{"xxxx4", 4}, Case{"rem 0002", 2}, Case{"rem 3\r", 3}}) {
         SCOPED_TRACE(c.pszLine);
-        EXPECT_EQ(ReadMergeBatchText(SetupExe(c.pszLine)).size(),
-                  static_cast<std::size_t>(c.nCount));
+        EXPECT_EQ(ReadMergeBatchText(SetupExe(c.pszLine)).m_nPieces, c.nCount);
     }
     // The size is read in 64 bits (a file split without headers may be 2 GiB or more) and
     // saturates beyond them; the attribute keeps its low eight bits.
-    const std::vector<PieceHeader> headers = ReadMergeBatchText(
+    const MergeBatch batch = ReadMergeBatchText(
         Description({"rem 1", "rem 3", "rem x", "rem 99999999999", "", "", "", "rem 289"}));
-    ASSERT_EQ(headers.size(), 1u);
-    EXPECT_EQ(headers[0].m_size, 99999999999);
-    EXPECT_EQ(ReadMergeBatchText(Description(
-                  {"rem 2", "rem 0", "rem x", "rem 5368709120x", "", "", "", "rem 32"}))[0]
-                  .m_size,
-              std::int64_t{5} << 30);
-    EXPECT_EQ(ReadMergeBatchText(Description(
-                  {"rem 1", "rem 0", "rem x", "rem 99999999999999999999999", "", "", "", ""}))[0]
-                  .m_size,
-              std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(headers[0].m_nScheme, 3);
-    EXPECT_EQ(headers[0].m_attribute, 33);
+    ASSERT_EQ(batch.m_nPieces, 1);
+    const PieceHeader& description = batch.m_description;
+    EXPECT_EQ(description.m_size, 99999999999);
     EXPECT_EQ(ReadMergeBatchText(
-                  Description({"rem 1", "rem 0", "rem x", "rem 5", "", "", "", "rem -1"}))[0]
-                  .m_attribute,
-              255);
+                  Description({"rem 2", "rem 0", "rem x", "rem 5368709120x", "", "", "", "rem 32"}))
+                  .m_description.m_size,
+              std::int64_t{5} << 30);
+    EXPECT_EQ(ReadMergeBatchText(Description({"rem 1", "rem 0", "rem x",
+                                              "rem 99999999999999999999999", "", "", "", ""}))
+                  .m_description.m_size,
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(description.m_nScheme, 3);
+    EXPECT_EQ(description.m_attribute, 33);
+    EXPECT_EQ(
+        ReadMergeBatchText(Description({"rem 1", "rem 0", "rem x", "rem 5", "", "", "", "rem -1"}))
+            .m_description.m_attribute,
+        255);
 }
 
 TEST_F(MergeBatchRead, NameIsTheRestOfTheLineWithItsBlanks) {
-    EXPECT_EQ(ReadMergeBatchText(SetupExe("rem 3", "rem  my file.dat "))[0].m_strName,
+    EXPECT_EQ(ReadMergeBatchText(SetupExe("rem 3", "rem  my file.dat ")).m_description.m_strName,
               " my file.dat ");
-    EXPECT_EQ(ReadMergeBatchText(SetupExe("rem 3", "rem my file.dat"))[0].m_strName, "my file.dat");
+    EXPECT_EQ(ReadMergeBatchText(SetupExe("rem 3", "rem my file.dat")).m_description.m_strName,
+              "my file.dat");
     // データ表.txt in Shift_JIS: its bytes include those of "^" and "\".
     EXPECT_EQ(ReadMergeBatchText(SetupExe("rem 3",
                                           "rem \x83"
-                                          "f\x81[\x83^\x95\\.txt"))[0]
-                  .m_strName,
+                                          "f\x81[\x83^\x95\\.txt"))
+                  .m_description.m_strName,
               "データ表.txt");
 }
 
@@ -115,7 +118,11 @@ TEST_F(MergeBatchRead, DamagedDescriptionsAreRefused) {
         {SetupExe("rem -2"), "negative count"},
         {SetupExe("rem"), "line of four bytes or fewer"},
         {SetupExe("rem 2916329"), "more pieces than bytes"},
-        {Description({"rem 200000", "rem 0", "rem a", "rem 2000000000"}), "absurd count"},
+        {Description({"rem 2147483648", "rem 0", "rem a", "rem 9999999999"}),
+         "count beyond a piece number"},
+        {Description({"rem 99999999999", "rem 0", "rem a", "rem 99999999999"}),
+         "count far beyond a piece number"},
+        {Description({"rem 6", "rem 0", "rem a", "rem 5"}), "more pieces than bytes"},
         {Description({"rem 1", "rem 0", "rem a", "rem -5"}), "negative size"},
         {Description({"rem 1", "rem 4", "rem a", "rem 5"}), "scheme outside 0-3"},
         {Description({"rem 1", "rem -1", "rem a", "rem 5"}), "negative scheme"},
@@ -160,12 +167,12 @@ TEST_F(MergeBatchRead, TimeLines) {
              Case{"", 0},
          }) {
         SCOPED_TRACE(c.pszLine);
-        const std::vector<PieceHeader> headers = ReadMergeBatchText(
+        const MergeBatch batch = ReadMergeBatchText(
             Description({"rem 1", "rem 0", "rem a", "rem 5", c.pszLine, c.pszLine, c.pszLine}));
-        ASSERT_EQ(headers.size(), 1u);
-        EXPECT_EQ(headers[0].m_ctime, c.nTime);
-        EXPECT_EQ(headers[0].m_mtime, c.nTime);
-        EXPECT_EQ(headers[0].m_atime, c.nTime);
+        ASSERT_EQ(batch.m_nPieces, 1);
+        EXPECT_EQ(batch.m_description.m_ctime, c.nTime);
+        EXPECT_EQ(batch.m_description.m_mtime, c.nTime);
+        EXPECT_EQ(batch.m_description.m_atime, c.nTime);
     }
 }
 
@@ -234,7 +241,7 @@ TEST_F(MergeBatchRead, ReadsLinesThreeToTenAndNothingMore) {
     std::string line;
     ASSERT_TRUE(reader.ReadString(line));
     ASSERT_TRUE(reader.ReadString(line));
-    EXPECT_EQ(ReadMergeBatch(reader).size(), 3u);
+    EXPECT_EQ(ReadMergeBatch(reader).m_nPieces, 3);
     ASSERT_TRUE(reader.ReadString(line));
     EXPECT_EQ(line, "");
     ASSERT_TRUE(reader.ReadString(line));
@@ -268,10 +275,30 @@ TEST_F(MergeBatchRead, NameLongerThanAHeaderTakesIsRefused) {
             EXPECT_THROW(ReadMergeBatchText(text), MergeBatchError);
             continue;
         }
-        const std::vector<PieceHeader> headers = ReadMergeBatchText(text);
-        ASSERT_EQ(headers.size(), 3u);
-        EXPECT_EQ(headers[2].m_strName.size(), c.nUtf8);
+        const MergeBatch batch = ReadMergeBatchText(text);
+        ASSERT_EQ(batch.m_nPieces, 3);
+        EXPECT_EQ(batch.Piece(3).m_strName.size(), c.nUtf8);
     }
+}
+
+// Reads a batch file's text in a child process that may map at most nMoreKiB more: 0 when it
+// is refused as damaged, 1 when it is read as nPieces pieces and its last piece named, 3 when
+// memory ran out.
+int ReadInSmallAddressSpace(const std::string& text, std::int32_t nPieces, std::size_t nMoreKiB) {
+    return test::ExitStatusWithin(
+        nMoreKiB, [] {},
+        [&] {
+            try {
+                const MergeBatch batch = ReadMergeBatchText(text);
+                return batch.m_nPieces == nPieces && !batch.PiecePath("/media/a", nPieces).empty()
+                           ? 1
+                           : 4;
+            } catch (const MergeBatchError&) {
+                return 0;
+            } catch (const std::bad_alloc&) {
+                return 3;
+            }
+        });
 }
 
 // The most pieces with a name line of 64 KB half-width katakana: the name is refused before
@@ -281,26 +308,30 @@ TEST_F(MergeBatchRead, OverlongNameIsRefusedBeforeThePiecesAreMade) {
     GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
 #else
     const std::string text = SetupExe("rem 100000", "rem " + HalfWidthKana(kMaxTextLine));
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!test::LimitAddressSpace(64 * 1024)) {
-            ::_exit(2);
-        }
-        int nResult = 1;
-        try {
-            ReadMergeBatchText(text);
-        } catch (const MergeBatchError&) {
-            nResult = 0;
-        } catch (const std::bad_alloc&) {
-            nResult = 3;
-        }
-        ::_exit(nResult);
+    EXPECT_EQ(ReadInSmallAddressSpace(text, 100000, 64 * 1024),
+              0);  // 3: out of memory, 1: accepted
+#endif
+}
+
+// Every count a split can write is read, up to the range of a piece number, and what is held
+// does not grow with it: the longest name a header takes with the largest counts.
+TEST_F(MergeBatchRead, EveryCountUpToAPieceNumberIsReadInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#else
+    const std::string strName = "rem " + HalfWidthKana(kMaxStoredNameLength);
+    for (const std::int32_t nCount :
+         {std::int32_t{100000}, std::int32_t{100001}, std::int32_t{20000000},
+          std::numeric_limits<std::int32_t>::max()}) {
+        SCOPED_TRACE(nCount);
+        const std::string text =
+            Description({"rem " + std::to_string(nCount), "rem 0", strName, "rem 99999999999"});
+        EXPECT_EQ(ReadInSmallAddressSpace(text, nCount, 1024), 1);  // 3: out of memory, 0: refused
     }
-    int nStatus = 0;
-    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0);  // 3: out of memory, 1: accepted
+    const MergeBatch batch =
+        ReadMergeBatchText(Description({"rem 2147483647", "rem 2", "rem a.bin", "rem 2147483647"}));
+    EXPECT_EQ(batch.PiecePath("", 100001), "a.100001");
+    EXPECT_EQ(batch.PiecePath("", batch.m_nPieces), "a.2147483647");
 #endif
 }
 

@@ -1,6 +1,8 @@
 #include "support/address_space.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -21,6 +23,23 @@ bool LimitAddressSpace(std::size_t nMoreKiB) {
     const rlim_t nLimit = (nKiB + nMoreKiB) * 1024;
     const struct rlimit limit { nLimit, nLimit };
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+int ExitStatusWithin(std::size_t nMoreKiB, const std::function<void()>& prepare,
+                     const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        prepare();
+        ::_exit(LimitAddressSpace(nMoreKiB) ? body() : 2);
+    }
+    int nStatus = 0;
+    if (::waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus)) {
+        return -1;
+    }
+    return WEXITSTATUS(nStatus);
 }
 
 }  // namespace vrn::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace vrn::test {
 
@@ -8,5 +9,10 @@ namespace vrn::test {
 // allocation fails. For a forked child of a test; not under AddressSanitizer, which maps far
 // more. FALSE when the limit cannot be set.
 bool LimitAddressSpace(std::size_t nMoreKiB);
+
+// Runs body in a forked child after prepare, then under that limit: the exit status body returns
+// (2 when the limit cannot be set), or -1 when the child did not exit.
+int ExitStatusWithin(std::size_t nMoreKiB, const std::function<void()>& prepare,
+                     const std::function<int()>& body);
 
 }  // namespace vrn::test

@@ -98,7 +98,7 @@ class EngineDriver {
     void OnStart() { Fresh().OnStart(); }
     void SplitFile() { Fresh().SplitFile(); }
     void MergeFromHeader() { Fresh().MergeFromHeader(); }
-    void MergeFromBatch(std::span<const PieceHeader> headers) { Fresh().MergeFromBatch(headers); }
+    void MergeFromBatch(const MergeBatch& batch) { Fresh().MergeFromBatch(batch); }
 
     std::int64_t CopyChunks(File& source, File& target, std::int64_t nCount, double dScale) {
         return Current().CopyChunks(source, target, nCount, dScale);

@@ -1,0 +1,94 @@
+#include "engine/merge_loop.h"
+
+#include "engine/checksum_steps.h"
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "engine/merge_steps.h"
+#include "merge/merge_checksums.h"
+#include "pieces/checksum_list.h"
+#include "pieces/path_parts.h"
+#include "pieces/piece_header.h"
+#include "platform/file.h"
+
+namespace vrn {
+
+namespace {
+
+// The pieces in turn into the open destination; FALSE when the merge stops. nCopied: what the
+// destination holds.
+bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPieceFolder,
+                MergeChecksums& checksums, File& target, File& piece, std::int64_t& nCopied,
+                double dScale, std::int64_t nSize) {
+    int nPiece = 1;
+    for (;;) {
+        const std::string strPiece = source.PiecePath(strPieceFolder, nPiece);
+        std::int64_t nPieceSize = 0;
+        const Step found = MergeSteps::OpenPiece(host, strPiece, nPiece, nSize - nCopied, target,
+                                                 piece, nPieceSize);
+        if (found == Step::Stop) {
+            return false;
+        }
+        if (found == Step::Repeat) {
+            continue;
+        }
+        const std::optional<PieceData> data = source.ReadPiece(piece, nPiece, nPieceSize);
+        if (!data) {
+            piece.Close();
+            if (MergeSteps::AskDamagedPiece(host, source.DamagedPieceText(), strPiece) ==
+                Step::Stop) {
+                return false;
+            }
+            continue;
+        }
+        checksums.BeginPiece(nPiece, nCopied);
+        if (data->nCount > 0) {
+            const std::int64_t nResult = host.CopyChunks(piece, target, data->nCount, dScale);
+            if (nResult < 0) {
+                return false;
+            }
+            nCopied += nResult;
+        }
+        const Step check = ChecksumSteps::CheckCopiedPiece(
+            host, checksums, piece, nPiece, nPieceSize, data->nDataStart, target, nCopied, dScale);
+        piece.Close();
+        if (check == Step::Stop) {
+            return false;
+        }
+        // Repeat: nPiece is the damaged piece, to be read again.
+        if (check == Step::Repeat) {
+            continue;
+        }
+        if (source.IsLast(nPiece)) {
+            return true;
+        }
+        ++nPiece;
+    }
+}
+
+}  // namespace
+
+void MergeLoop::Run(CEngineHost& host, PieceSource& source, File& target, File& piece) {
+    const PieceHeader& description = source.Description();
+    const std::string strPieceFolder = ExtractPathPart(host.m_strFile, PART_DRIVE | PART_DIR);
+    MergeChecksums checksums(
+        JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
+        description.GetSourceName());
+    std::string strTarget;
+    if (!MergeSteps::OpenMergeTarget(host, description, strPieceFolder, source.Count(), checksums,
+                                     target, strTarget)) {
+        return;
+    }
+
+    const double dScale = static_cast<double>(description.m_size) * 0.01;
+    host.m_progressDlg.OpenProgress();
+    host.m_progressDlg.SetPos(0);
+    host.m_progressTally.Restart();
+    std::int64_t nCopied = 0;
+    if (CopyPieces(host, source, strPieceFolder, checksums, target, piece, nCopied, dScale,
+                   description.m_size) &&
+        ChecksumSteps::CheckMergedFile(host, checksums, strTarget)) {
+        MergeSteps::FinishMerge(host, target, strTarget, description, nCopied);
+    }
+}
+
+}  // namespace vrn
