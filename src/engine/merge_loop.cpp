@@ -72,7 +72,7 @@ void MergeLoop::Run(CEngineHost& host, PieceSource& source, File& target, File& 
     const std::string strPieceFolder = ExtractPathPart(host.m_strFile, PART_DRIVE | PART_DIR);
     MergeChecksums checksums(
         JoinPath(strPieceFolder, ChecksumListName(description.GetSourceName())),
-        description.GetSourceName());
+        description.GetSourceName(), description.m_size);
     std::string strTarget;
     if (!MergeSteps::OpenMergeTarget(host, description, strPieceFolder, source.Count(), checksums,
                                      target, strTarget)) {

@@ -205,7 +205,8 @@ VerifyReport VerifySet(const std::string& strFile) {
         report.m_strList = JoinPath(strFolder, ChecksumListName(strSource));
     }
     std::vector<ChecksumLine> lines;
-    report.m_verdict = VerdictOf(ReadChecksumList(report.m_strList, lines));
+    report.m_verdict =
+        VerdictOf(ReadChecksumList(report.m_strList, lines, set ? set->m_description.m_size : -1));
     if (report.m_verdict != VerifyVerdict::Checked) {
         return report;
     }

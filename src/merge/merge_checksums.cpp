@@ -15,9 +15,6 @@ namespace vrn {
 
 namespace {
 
-// A larger file is no list of ours.
-constexpr std::int64_t kMaxListSize = kMaxChecksumListSize;
-
 // What can be told of a list before any piece is read: a line for a piece at least and one for
 // the split file (the names are checked by ChecksumMatch).
 bool CouldListPieces(const std::vector<ChecksumLine>& lines, const std::string& strSourceName) {
@@ -28,7 +25,8 @@ bool CouldListPieces(const std::vector<ChecksumLine>& lines, const std::string& 
 
 }  // namespace
 
-ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>& lines) {
+ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>& lines,
+                          std::int64_t nSourceSize) {
     File file;
     if (!file.Open(strPath, File::modeRead | File::shareDenyNone | File::typeBinary)) {
         const int nError = file.LastError();
@@ -36,7 +34,7 @@ ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>&
     }
     std::optional<std::string> text;
     try {
-        text = ReadSmallFile(file, kMaxListSize);
+        text = ReadSmallFile(file, MaxChecksumListSize(nSourceSize));
     } catch (const FileError&) {
         return ListRead::Unreadable;
     } catch (const std::bad_alloc&) {
@@ -53,8 +51,11 @@ ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>&
     return ListRead::Read;
 }
 
-MergeChecksums::MergeChecksums(std::string strListPath, std::string strSourceName)
-    : m_strListPath(std::move(strListPath)), m_strSourceName(std::move(strSourceName)) {}
+MergeChecksums::MergeChecksums(std::string strListPath, std::string strSourceName,
+                               std::int64_t nSourceSize)
+    : m_strListPath(std::move(strListPath)),
+      m_strSourceName(std::move(strSourceName)),
+      m_nSourceSize(nSourceSize) {}
 
 void MergeChecksums::BeginPiece(int nPiece, std::int64_t nTargetStart) {
     const auto nIndex = static_cast<std::size_t>(nPiece - 1);
@@ -136,7 +137,7 @@ const std::string& MergeChecksums::NameOf(int nPiece) const {
 MergeChecksums::Verdict MergeChecksums::Look() {
     if (!m_lines) {
         std::vector<ChecksumLine> lines;
-        switch (ReadChecksumList(m_strListPath, lines)) {
+        switch (ReadChecksumList(m_strListPath, lines, m_nSourceSize)) {
             case ListRead::Absent:
                 return Verdict::Good;
             case ListRead::Unreadable:

@@ -30,7 +30,9 @@ class MergeChecksums {
         WholeDiffers,  // the rebuilt file differs from the last line
     };
 
-    MergeChecksums(std::string strListPath, std::string strSourceName);
+    // nSourceSize: the split file's recorded size (-1: not known), which bounds the list.
+    MergeChecksums(std::string strListPath, std::string strSourceName,
+                   std::int64_t nSourceSize = -1);
 
     const std::string& ListPath() const { return m_strListPath; }
     bool Found() const { return m_lines.has_value(); }
@@ -86,6 +88,7 @@ class MergeChecksums {
 
     std::string m_strListPath;
     std::string m_strSourceName;
+    std::int64_t m_nSourceSize = -1;
     std::optional<std::vector<ChecksumLine>> m_lines;
     std::optional<ChecksumMatch> m_match;
     std::unordered_map<std::string, std::size_t> m_namedPieces;  // pieces so far by name
@@ -101,6 +104,9 @@ enum class ListRead {
     Malformed,
     Read,
 };
-ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>& lines);
+// nSourceSize: the split file's recorded size, which bounds the list (-1: not known); a larger
+// file is no list of this set and is never read.
+ListRead ReadChecksumList(const std::string& strPath, std::vector<ChecksumLine>& lines,
+                          std::int64_t nSourceSize = -1);
 
 }  // namespace vrn

@@ -42,6 +42,13 @@ std::optional<std::string> Unescape(std::string_view name) {
 
 }  // namespace
 
+std::int64_t MaxChecksumListSize(std::int64_t nSourceSize) {
+    if (nSourceSize < 0) {
+        return kMaxChecksumListSize;
+    }
+    return (std::min(nSourceSize, kMaxPieceCount) + 1) * kMaxChecksumLine;
+}
+
 std::string ChecksumListName(const std::string& strSourceName) {
     return strSourceName + ".sha256";
 }

@@ -24,6 +24,9 @@ inline constexpr std::int64_t kMaxPieceCount = std::numeric_limits<std::int32_t>
 inline constexpr std::int64_t kMaxChecksumLine = 1 + 64 + 2 + 2 * 255 + 2;
 // The largest list a split writes: a line per piece and one for the split file.
 inline constexpr std::int64_t kMaxChecksumListSize = (kMaxPieceCount + 1) * kMaxChecksumLine;
+// The largest list a split of a file of nSourceSize bytes writes (every piece holds at least one
+// byte of it); kMaxChecksumListSize for a size below 0 (not known).
+std::int64_t MaxChecksumListSize(std::int64_t nSourceSize);
 
 // "<file name>.sha256": the list written beside the pieces of that file.
 std::string ChecksumListName(const std::string& strSourceName);

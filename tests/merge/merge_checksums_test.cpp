@@ -277,5 +277,34 @@ TEST_F(MergeChecksumsTest, PieceReadAgainRewindsTheWholeDigest) {
     }
 }
 
+// A list larger than any a split of the file writes (a line a piece, a piece a byte at least) is
+// no list of this set and is not read; the writer's own lists of every size are.
+TEST(ChecksumListReadTest, SizeOfTheListIsBoundedByTheSplitFile) {
+    TempDir folder;
+    std::string text;
+    for (int n = 1; n <= 40; ++n) {
+        text += std::string(64, 'a') + "  data" + std::to_string(1000 + n) + ".VRN\n";
+    }
+    text += std::string(64, 'b') + "  data.bin\n";
+    const std::string strList = folder / "data.bin.sha256";
+    WriteFileBytes(strList, text);
+    struct Case {
+        std::int64_t nSourceSize;
+        ListRead read;
+    };
+    const Case cases[] = {
+        {-1, ListRead::Read},      // the size is not known: every list the writer can write
+        {40, ListRead::Read},      // forty pieces of a byte and the file's line
+        {3, ListRead::Malformed},  // four lines at most
+        {0, ListRead::Malformed},
+    };
+    for (const Case& c : cases) {
+        std::vector<ChecksumLine> lines;
+        EXPECT_EQ(ReadChecksumList(strList, lines, c.nSourceSize), c.read) << c.nSourceSize;
+    }
+    EXPECT_EQ(MaxChecksumListSize(0), kMaxChecksumLine);
+    EXPECT_EQ(MaxChecksumListSize(kMaxPieceCount * 4), kMaxChecksumListSize);
+}
+
 }  // namespace
 }  // namespace vrn
