@@ -57,15 +57,18 @@ void MultiplyAccumulate(std::span<const std::byte* const> inputs,
     if (inputs.empty() || outputs.empty() || nLength == 0) {
         return;
     }
-    // Parts of at least 16 KiB of each region, so a call is worth its set-up.
+    // Parts of at least 16 KiB of each region, so that a call is worth its set-up; where the
+    // parts are fewer than the threads, the outputs are shared out too.
     const std::size_t nPartSize =
-        RoundUp(std::max<std::size_t>(nLength / std::max(1U, nThreads), 16 * 1024), kAlign);
+        RoundUp(std::max<std::size_t>((nLength + nThreads - 1) / std::max(1U, nThreads), 16 * 1024),
+                kAlign);
     const std::size_t nParts = (nLength + nPartSize - 1) / nPartSize;
-    const std::size_t nGroups =
-        std::min<std::size_t>(outputs.size(), std::max<std::size_t>(1, nThreads / nParts));
+    const std::size_t nGroups = std::min<std::size_t>(
+        outputs.size(), std::max<std::size_t>(1, (nThreads + nParts - 1) / nParts));
     const auto work = [&](std::size_t nPart, std::size_t nGroup) {
         const std::size_t nFrom = nPart * nPartSize;
         const std::size_t nCount = std::min(nPartSize, nLength - nFrom);
+        // Input by input: each input's part stays in the cache while the outputs take it in.
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             for (std::size_t j = nGroup; j < outputs.size(); j += nGroups) {
                 gf16::MulAddRegion(inputs[i] + nFrom, outputs[j] + nFrom,
