@@ -5,10 +5,11 @@
 #   platform  -> platform
 #   pieces    -> pieces platform
 #   merge     -> merge pieces platform
+#   recovery  -> recovery pieces platform
 #   app       -> app platform
-#   engine    -> engine merge pieces app platform
+#   engine    -> engine recovery merge pieces app platform
 #   res       -> res platform
-#   cli       -> cli engine merge pieces app platform
+#   cli       -> cli engine recovery merge pieces app platform
 #   ui        -> every layer (the desktop host)
 set -euo pipefail
 export LC_ALL=C
@@ -19,11 +20,12 @@ allowed() {
         platform) echo "platform" ;;
         pieces) echo "pieces platform" ;;
         merge) echo "merge pieces platform" ;;
+        recovery) echo "recovery pieces platform" ;;
         app) echo "app platform" ;;
-        engine) echo "engine merge pieces app platform" ;;
+        engine) echo "engine recovery merge pieces app platform" ;;
         res) echo "res platform" ;;
-        cli) echo "cli engine merge pieces app platform" ;;
-        ui) echo "ui res engine merge pieces app platform" ;;
+        cli) echo "cli engine recovery merge pieces app platform" ;;
+        ui) echo "ui res engine recovery merge pieces app platform" ;;
         *) return 1 ;;
     esac
 }
@@ -62,7 +64,7 @@ for dir in "$root"/src/*/; do
 done
 
 # The tests of a layer; tests/gui drives the whole program, tests/cli the program or its library.
-for layer in platform pieces merge app engine cli; do
+for layer in platform pieces merge recovery app engine cli; do
     [ -d "$root/tests/$layer" ] || continue
     while IFS= read -r -d '' file; do
         check_file "$file" "$layer" "$(allowed "$layer") support"

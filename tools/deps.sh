@@ -9,13 +9,14 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
-    libcli11-dev libssl-dev
+    libcli11-dev libssl-dev libgf-complete-dev zlib1g-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth x11-utils xdotool
     strace
+    par2
     wine locales
     e2fsprogs dosfstools
 )
