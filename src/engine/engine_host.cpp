@@ -45,8 +45,8 @@ void CEngineHost::NoteWritten(const std::string& strPath) {
 
 CEngineHost::Reply CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
                                               const std::string& strCaption, unsigned nStyle,
-                                              const std::string& strPath) {
-    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath});
+                                              const std::string& strPath, int nErrno) {
+    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath, nErrno});
     if (nAnswer == IDOK || nAnswer == IDRETRY) {
         return Reply::Go;
     }
@@ -58,8 +58,8 @@ bool CEngineHost::AskOverwrite(const std::string& strPath) {
                 MB_YESNO | MB_ICONQUESTION, strPath}) == IDYES;
 }
 
-void CEngineHost::ShowError(const std::string& strText, const std::string& strPath) {
-    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath});
+void CEngineHost::ShowError(const std::string& strText, const std::string& strPath, int nErrno) {
+    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath, nErrno});
 }
 
 void CEngineHost::ShowInformation(const std::string& strText) {

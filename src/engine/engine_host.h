@@ -86,15 +86,15 @@ class CEngineHost {
     // A question whose OK or Retry goes on and whose Cancel asks ConfirmAbort.
     Reply AskRepairable(QuestionKind kind, const std::string& strText,
                         const std::string& strCaption, unsigned nStyle,
-                        const std::string& strPath = {});
+                        const std::string& strPath = {}, int nErrno = 0);
     // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
     bool AskOverwrite(const std::string& strPath);
     // An error that the engine cannot go on from, naming the path and the system's text; the
     // progress window is closed.
     void ReportFileError(const FileError& error);
     // A message box of caption "ｴﾗｰ" with OK and the stop icon; strPath names the file it is
-    // about, where there is one.
-    void ShowError(const std::string& strText, const std::string& strPath = {});
+    // about, where there is one, and nErrno the system's reason, where there is one.
+    void ShowError(const std::string& strText, const std::string& strPath = {}, int nErrno = 0);
     // A notice of caption "情報" with OK and the information icon.
     void ShowInformation(const std::string& strText);
 
