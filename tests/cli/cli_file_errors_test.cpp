@@ -67,15 +67,12 @@ TEST_P(CliFileError, NamesTheFileAndTheSystemsReason) {
     ASSERT_EQ(RunCli({"split", "--size", "3", dir / "data.bin", dir / "pieces"}).m_nExit, 0);
     std::filesystem::rename(dir / "pieces/data001.VRN", dir / "data001.VRN");
     const std::string file = dir / given.m_szFile;
-    const CliResult result =
-        RunCli({given.m_szOperation, file, dir / given.m_szFolder}, "c\ny\n");
+    const CliResult result = RunCli({given.m_szOperation, file, dir / given.m_szFolder}, "c\ny\n");
     EXPECT_EQ(result.m_nExit, 1);
-    const std::string reason =
-        dir / given.m_szPath + ": " + std::strerror(given.m_nErrno) + "\n";
+    const std::string reason = dir / given.m_szPath + ": " + std::strerror(given.m_nErrno) + "\n";
     if (given.m_szText != nullptr) {
-        EXPECT_EQ(result.m_strErr.rfind(
-                      Box("ｴﾗｰ", WithDir(given.m_szText, dir.Path())) + reason, 0),
-                  0u)
+        EXPECT_EQ(
+            result.m_strErr.rfind(Box("ｴﾗｰ", WithDir(given.m_szText, dir.Path())) + reason, 0), 0u)
             << result.m_strErr;
     } else {
         EXPECT_EQ(result.m_strErr.rfind("ｴﾗｰ: ", 0), 0u) << result.m_strErr;

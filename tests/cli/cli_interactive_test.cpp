@@ -108,8 +108,7 @@ TEST(CliTerminal, ADumbTerminalGetsNoEscapeSequences) {
     const std::size_t nBlank = err.rfind('\r', nDone - 2);
     ASSERT_NE(nBlank, std::string::npos);
     EXPECT_GT(nDone - nBlank - 2, 0u);
-    EXPECT_EQ(err.substr(nBlank + 1, nDone - nBlank - 2).find_first_not_of(' '),
-              std::string::npos)
+    EXPECT_EQ(err.substr(nBlank + 1, nDone - nBlank - 2).find_first_not_of(' '), std::string::npos)
         << err;
     EXPECT_EQ(err[nDone - 1], '\r');
 }
