@@ -2,8 +2,9 @@
 # Installs the Debian packages that are missing for the groups asked for:
 #   build    building and running vrn and vrn-cli (tools/run.sh)
 #   test     the tests, the sanitizer and fuzz builds, the desktop smoke test (tools/test.sh)
+#   wine     the tests that run merge batch files under Wine's cmd (some 650 MB)
 #   package  the Debian package and its checks (tools/package.sh, .ci/run)
-# Without arguments: build and test.
+# Without arguments: build, test and wine.
 set -euo pipefail
 
 build_packages=(
@@ -17,24 +18,26 @@ test_packages=(
     xvfb xauth x11-utils xdotool
     strace
     par2
-    wine locales
+    locales
     e2fsprogs dosfstools
 )
+wine_packages=(wine)
 # devscripts brings hardening-check.
 package_packages=(
     dpkg-dev file lintian devscripts desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(build test)
+[ ${#groups[@]} -gt 0 ] || groups=(build test wine)
 packages=()
 for group in "${groups[@]}"; do
     case $group in
         build) packages+=("${build_packages[@]}") ;;
         test) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
+        wine) packages+=("${wine_packages[@]}") ;;
         package) packages+=("${build_packages[@]}" "${package_packages[@]}") ;;
         *)
-            echo "deps.sh: unknown group $group (build, test, package)" >&2
+            echo "deps.sh: unknown group $group (build, test, wine, package)" >&2
             exit 2
             ;;
     esac

@@ -97,22 +97,36 @@ std::string PromptFor(std::span<const BoxChoice> choices, int nEmptyAnswer) {
     return prompt;
 }
 
-AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output, OverwriteAnswer overwrite)
-    : m_lines(lines), m_output(output), m_overwrite(overwrite) {}
+AnswerReader::AnswerReader(LineReader& lines, TerminalOutput& output, OverwriteAnswer overwrite,
+                           bool bQuiet)
+    : m_lines(lines), m_output(output), m_overwrite(overwrite), m_bQuiet(bQuiet) {}
+
+bool AnswerReader::AnswersItself(const Question& question) const {
+    if (ChoicesOf(question.m_nStyle).empty()) {
+        return false;
+    }
+    return (m_bStopAfterRefusal && question.m_kind == QuestionKind::Stop) ||
+           (m_overwrite != OverwriteAnswer::Ask && question.m_kind == QuestionKind::Overwrite);
+}
 
 int AnswerReader::Ask(const Question& question) {
     const std::span<const BoxChoice> choices = ChoicesOf(question.m_nStyle);
     if (choices.empty()) {
         return IDOK;
     }
+    const auto note = [this](std::string_view text) {
+        if (!m_bQuiet) {
+            m_output.Write(text);
+        }
+    };
     const bool bStopAfterRefusal = std::exchange(m_bStopAfterRefusal, false);
     if (bStopAfterRefusal && question.m_kind == QuestionKind::Stop) {
-        m_output.Write("はい (--no-clobber)\n");
+        note("はい (--no-clobber)\n");
         return IDYES;
     }
     if (m_overwrite != OverwriteAnswer::Ask && question.m_kind == QuestionKind::Overwrite) {
         const bool bYes = m_overwrite == OverwriteAnswer::Yes;
-        m_output.Write(bYes ? "はい (--yes)\n" : "いいえ (--no-clobber)\n");
+        note(bYes ? "はい (--yes)\n" : "いいえ (--no-clobber)\n");
         m_bStopAfterRefusal = !bYes;
         return bYes ? IDYES : IDNO;
     }

@@ -43,14 +43,18 @@ std::string PromptFor(std::span<const BoxChoice> choices, int nEmptyAnswer);
 // prompt, the answer that ends the job is taken, so no script can make a question loop.
 class AnswerReader {
   public:
+    // bQuiet: the answers that -y and -n give are not written.
     AnswerReader(LineReader& lines, TerminalOutput& output,
-                 OverwriteAnswer overwrite = OverwriteAnswer::Ask);
+                 OverwriteAnswer overwrite = OverwriteAnswer::Ask, bool bQuiet = false);
     int Ask(const Question& question);
+    // TRUE when -y or -n answers the question without reading a line.
+    bool AnswersItself(const Question& question) const;
 
   private:
     LineReader& m_lines;
     TerminalOutput& m_output;
     OverwriteAnswer m_overwrite;
+    bool m_bQuiet;
     // -n has just refused to replace a file: the stop question that follows is answered はい,
     // so the job ends instead of asking again about the same file.
     bool m_bStopAfterRefusal = false;

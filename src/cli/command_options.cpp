@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "入力が終わると、処理を止める答えを選びます。\n"
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
     "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
-    " 2 引数の誤り\n";
+    " 2 引数の誤り, 130 Ctrl+C で中止\n";
 
 // What the user asked to see on standard output.
 CommandAnswer Print(std::string text) {

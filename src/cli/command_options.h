@@ -36,6 +36,7 @@ struct CommandAnswer {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitStopped = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as a shell reports Ctrl+C
 inline constexpr int kOperationVerify = 2;
 
 // Reads the arguments; writes nothing. --help, --version and usage errors come back as the

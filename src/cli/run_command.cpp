@@ -23,7 +23,7 @@ namespace {
 int RunJob(const CommandRequest& request) {
     TerminalOutput output(STDERR_FILENO);
     LineReader lines(STDIN_FILENO);
-    AnswerReader answers(lines, output, request.m_overwrite);
+    AnswerReader answers(lines, output, request.m_overwrite, request.m_bQuiet);
     TerminalProgress progress(output, !request.m_bQuiet);
     TerminalServices services(output, answers, progress, request.m_strBatchName,
                               GetCurrentDir().value_or(std::string()), request.m_bQuiet);
@@ -42,6 +42,10 @@ int RunJob(const CommandRequest& request) {
         return kExitStopped;
     }
     progress.DestroyWindow();
+    // Stopped by Ctrl+C: the status of an interrupted program, so that a shell loop stops too.
+    if (result.m_outcome == JobOutcome::Stopped && services.StoppedByInterrupt()) {
+        return kExitInterrupted;
+    }
     // Done only when the job completed without an error on the way and every message reached
     // standard error.
     const bool bDone =

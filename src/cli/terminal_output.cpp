@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/standard_files.h"
 
@@ -108,7 +110,12 @@ std::string_view FitToWidth(std::string_view text, int nColumns) {
     return text.substr(0, nBytes);
 }
 
-TerminalOutput::TerminalOutput(int fd) : m_fd(fd), m_bTerminal(::isatty(fd) == 1) {}
+TerminalOutput::TerminalOutput(int fd) : TerminalOutput(fd, std::getenv("TERM")) {}
+
+TerminalOutput::TerminalOutput(int fd, const char* pszTerm)
+    : m_fd(fd),
+      m_bTerminal(::isatty(fd) == 1),
+      m_bDumb(pszTerm != nullptr && std::strcmp(pszTerm, "dumb") == 0) {}
 
 void TerminalOutput::Write(std::string_view text) {
     EraseStatus();
@@ -141,18 +148,34 @@ void TerminalOutput::RedrawStatus() {
 void TerminalOutput::DrawStatus() {
     // A line wider than the terminal would wrap, and "\r" could no longer take it back.
     const std::string_view fitted = FitToWidth(m_strStatus, TerminalColumns(m_fd) - 1);
+    const int nWidth = DisplayWidth(fitted);
     std::string bytes = "\r";
     bytes += fitted;
-    bytes += "\x1b[K";
+    if (!m_bDumb) {
+        bytes += "\x1b[K";
+    } else if (m_bStatusShown && m_nShownWidth > nWidth) {
+        // The rest of a longer line before is covered with blanks.
+        bytes.append(static_cast<std::size_t>(m_nShownWidth - nWidth), ' ');
+    }
     WriteAll(bytes);
     m_bStatusShown = true;
+    m_nShownWidth = nWidth;
 }
 
 void TerminalOutput::EraseStatus() {
-    if (m_bStatusShown) {
-        WriteAll(kEraseLine);
-        m_bStatusShown = false;
+    if (!m_bStatusShown) {
+        return;
     }
+    if (m_bDumb) {
+        std::string bytes = "\r";
+        bytes.append(static_cast<std::size_t>(m_nShownWidth), ' ');
+        bytes += '\r';
+        WriteAll(bytes);
+    } else {
+        WriteAll(kEraseLine);
+    }
+    m_bStatusShown = false;
+    m_nShownWidth = 0;
 }
 
 void TerminalOutput::WriteAll(std::string_view bytes) {

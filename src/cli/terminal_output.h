@@ -10,7 +10,11 @@ namespace vrn::cli {
 // that line away. Control characters other than line breaks and tabs show there as "?".
 class TerminalOutput {
   public:
+    // The kind of terminal is taken from TERM.
     explicit TerminalOutput(int fd);
+    // pszTerm: the kind of terminal, as TERM gives it (null when unset); "dumb" knows no escape
+    // sequences, so the status line is only overwritten, with blanks where it was longer.
+    TerminalOutput(int fd, const char* pszTerm);
 
     bool IsTerminal() const { return m_bTerminal; }
     void Write(std::string_view text);
@@ -31,8 +35,10 @@ class TerminalOutput {
 
     int m_fd;
     bool m_bTerminal;
+    bool m_bDumb;
     std::string m_strStatus;
     bool m_bStatusShown = false;
+    int m_nShownWidth = 0;  // columns of the status line on the screen
     bool m_bWriteFailed = false;
 };
 

@@ -1,6 +1,9 @@
 #include "cli/terminal_services.h"
 
+#include <cstring>
+
 #include "cli/answer_reader.h"
+#include "cli/interrupt_request.h"
 #include "cli/terminal_output.h"
 #include "pieces/path_parts.h"
 #include "platform/file_status.h"
@@ -15,14 +18,32 @@ TerminalServices::TerminalServices(TerminalOutput& output, AnswerReader& answers
       m_progress(progress),
       m_strBatchName(std::move(strBatchName)),
       m_strStartDir(std::move(strStartDir)),
-      m_bQuiet(bQuiet) {}
+      m_bQuiet(bQuiet),
+      m_nPressesAtStop(InterruptCount()) {}
 
 int TerminalServices::Ask(const Question& question) {
     if (m_bQuiet && question.m_kind == QuestionKind::Information) {
         return IDOK;
     }
-    m_output.Write(question.m_strCaption + ": " + question.m_strText + "\n");
+    // Quiet, a question the options answer is no more than a step of the job.
+    if (!m_bQuiet || !m_answers.AnswersItself(question)) {
+        std::string shown = question.m_strCaption + ": " + question.m_strText + "\n";
+        // The desktop's box has no room for the system's reason; a script's log needs it.
+        if (question.m_nErrno != 0) {
+            if (!question.m_strPath.empty()) {
+                shown += question.m_strPath + ": ";
+            }
+            shown += std::strerror(question.m_nErrno);
+            shown += "\n";
+        }
+        m_output.Write(shown);
+    }
     const int nAnswer = m_answers.Ask(question);
+    if (question.m_kind == QuestionKind::Stop) {
+        const unsigned nPresses = InterruptCount();
+        m_bStoppedByInterrupt = nAnswer == IDYES && nPresses != m_nPressesAtStop;
+        m_nPressesAtStop = nPresses;
+    }
     m_output.RedrawStatus();
     return nAnswer;
 }

@@ -67,7 +67,7 @@ bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPi
     // No lock of its own: the piece may still be open under the split's exclusive lock, waiting
     // for its flush.
     if (!written.Open(strPiece, File::modeRead | File::shareDenyNone | File::typeBinary)) {
-        host.ShowError("分割先のファイルがオープンできません。");
+        host.ShowError("分割先のファイルがオープンできません。", strPiece, written.LastError());
         return false;
     }
     Sha256 pieceDigest;

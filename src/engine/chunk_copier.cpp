@@ -178,7 +178,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 return *nHeld;
             }
         }
-        ShowError(kTextCopyError);
+        ShowError(kTextCopyError, error.Path(), error.Errno());
         return -1;
     } catch (const std::bad_alloc&) {
         // The pipe held bytes that only the buffer could take on, and there was none.

@@ -45,8 +45,8 @@ void CEngineHost::NoteWritten(const std::string& strPath) {
 
 Step CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
                                 const std::string& strCaption, unsigned nStyle,
-                                const std::string& strPath) {
-    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath});
+                                const std::string& strPath, int nErrno) {
+    const int nAnswer = Ask({kind, strText, strCaption, nStyle, strPath, nErrno});
     if (nAnswer == IDOK || nAnswer == IDRETRY) {
         return Step::Go;
     }
@@ -55,9 +55,10 @@ Step CEngineHost::AskRepairable(QuestionKind kind, const std::string& strText,
 
 Step CEngineHost::AskRetry(QuestionKind kind, const std::string& strText,
                            const std::string& strCaption, unsigned nStyle,
-                           const std::string& strPath) {
-    return AskRepairable(kind, strText, strCaption, nStyle, strPath) == Step::Stop ? Step::Stop
-                                                                                   : Step::Repeat;
+                           const std::string& strPath, int nErrno) {
+    return AskRepairable(kind, strText, strCaption, nStyle, strPath, nErrno) == Step::Stop
+               ? Step::Stop
+               : Step::Repeat;
 }
 
 bool CEngineHost::AskOverwrite(const std::string& strPath) {
@@ -65,8 +66,8 @@ bool CEngineHost::AskOverwrite(const std::string& strPath) {
                 MB_YESNO | MB_ICONQUESTION, strPath}) == IDYES;
 }
 
-void CEngineHost::ShowError(const std::string& strText, const std::string& strPath) {
-    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath});
+void CEngineHost::ShowError(const std::string& strText, const std::string& strPath, int nErrno) {
+    Ask({QuestionKind::Error, strText, kCaptionError, MB_OK | MB_ICONHAND, strPath, nErrno});
 }
 
 void CEngineHost::ShowInformation(const std::string& strText) {

@@ -78,21 +78,21 @@ class CEngineHost {
     ProgressWindow& m_progressDlg;
 
     // A question whose OK or Retry goes on (Go) and whose Cancel asks ConfirmAbort: Stop for
-    // Yes, Repeat (the current step again) for No.
+    // Yes, Repeat (the current step again) for No. nErrno: the system's reason, 0 for none.
     Step AskRepairable(QuestionKind kind, const std::string& strText, const std::string& strCaption,
-                       unsigned nStyle, const std::string& strPath = {});
+                       unsigned nStyle, const std::string& strPath = {}, int nErrno = 0);
     // The same for a question after which the current step is tried again whatever the answer,
     // unless the stop is confirmed: Repeat or Stop.
     Step AskRetry(QuestionKind kind, const std::string& strText, const std::string& strCaption,
-                  unsigned nStyle, const std::string& strPath = {});
+                  unsigned nStyle, const std::string& strPath = {}, int nErrno = 0);
     // "同名のファイル…上書きしてよろしいですか？": TRUE for Yes.
     bool AskOverwrite(const std::string& strPath);
     // An error that the engine cannot go on from, naming the path and the system's text; the
     // progress window is closed.
     void ReportFileError(const FileError& error);
     // A message box of caption "ｴﾗｰ" with OK and the stop icon; strPath names the file it is
-    // about, where there is one.
-    void ShowError(const std::string& strText, const std::string& strPath = {});
+    // about, where there is one, and nErrno the system's reason, where there is one.
+    void ShowError(const std::string& strText, const std::string& strPath = {}, int nErrno = 0);
     // A notice of caption "情報" with OK and the information icon.
     void ShowInformation(const std::string& strText);
 

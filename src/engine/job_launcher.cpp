@@ -46,7 +46,7 @@ void CEngineHost::StartMerge() {
     }
     File batch;
     if (!batch.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
-        ShowError(kTextOpenFailed);
+        ShowError(kTextOpenFailed, m_strFile, batch.LastError());
         return;
     }
     bool bMarked = false;
@@ -65,8 +65,8 @@ void CEngineHost::StartMerge() {
     } catch (const MergeBatchError&) {
         ShowError(kTextMergeInfoFailed);
         return;
-    } catch (const FileError&) {
-        ShowError(kTextMergeInfoFailed);
+    } catch (const FileError& error) {
+        ShowError(kTextMergeInfoFailed, error.Path(), error.Errno());
         return;
     } catch (const std::bad_alloc&) {
         ShowError(kTextMergeInfoFailed);

@@ -79,7 +79,7 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
-        ShowError(kTextFirstHeaderFailed);
+        ShowError(kTextFirstHeaderFailed, m_strFile, ReadErrno(m_strFile));
         return;
     }
     FileStatus first;

@@ -31,7 +31,8 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
         // No free space can be had of a folder that is not there; saying so helps more.
         host.ShowError(FolderIsMissing(host.m_strFolder)
                            ? MissingFolderText("結合先", host.m_strFolder)
-                           : "結合先のディスク空き容量が足りません。");
+                           : "結合先のディスク空き容量が足りません。",
+                       host.m_strFolder, FolderErrno(host.m_strFolder));
         return false;
     }
     strTarget = JoinPath(host.m_strFolder, description.GetSourceName());
@@ -65,7 +66,7 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
     }
     if (!target.Open(strTarget, File::modeCreate | File::modeWrite | File::shareDenyWrite |
                                     File::typeBinary)) {
-        host.ShowError("結合先のファイルがオープンできません。");
+        host.ShowError("結合先のファイルがオープンできません。", strTarget, target.LastError());
         return false;
     }
     host.NoteWritten(strTarget);
@@ -95,7 +96,7 @@ Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int n
         return Step::Stop;
     }
     if (!piece.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
-        host.ShowError("結合ファイルがオープンできません。");
+        host.ShowError("結合ファイルがオープンできません。", strPiece, piece.LastError());
         return Step::Stop;
     }
     if (piece.Identity() == target.Identity()) {
@@ -136,8 +137,8 @@ void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string&
     restore.m_attribute = description.m_attribute;
     try {
         SetStatus(strTarget, restore);
-    } catch (const FileError&) {
-        host.ShowError("ファイル情報の設定に失敗しました。");
+    } catch (const FileError& error) {
+        host.ShowError("ファイル情報の設定に失敗しました。", error.Path(), error.Errno());
         return;
     }
     host.m_progressDlg.DestroyWindow();

@@ -20,13 +20,16 @@ enum class QuestionKind {
 };
 
 // One message box of the engine: its kind, the file it is about (empty when none), and the text,
-// caption and buttons that the desktop shows.
+// caption and buttons that the desktop shows. m_nErrno is the system error number behind it, 0
+// when there is none or the text already gives the system's own text; the desktop's box shows
+// the text alone, a terminal adds the file and the reason.
 struct Question {
     QuestionKind m_kind = QuestionKind::Information;
     std::string m_strText;
     std::string m_strCaption;
     unsigned m_nStyle = MB_OK;
     std::string m_strPath;
+    int m_nErrno = 0;
 };
 
 // The answer that ends the job: Yes to the stop question, No to an overwrite question, Cancel

@@ -143,7 +143,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
     if (!source.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
-        ShowError("分割するファイルがオープンできません。");
+        ShowError("分割するファイルがオープンできません。", m_strFile, source.LastError());
         return;
     }
     job.sourceId = source.Identity();
@@ -205,7 +205,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
 bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
     FileStatus status;
     if (!GetStatus(host.m_strFile, status)) {
-        host.ShowError("ファイル情報の取得に失敗しました。");
+        host.ShowError("ファイル情報の取得に失敗しました。", host.m_strFile, errno);
         return false;
     }
     // A folder has a size of its own, which says nothing about a split; it can never be opened
@@ -324,11 +324,12 @@ Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job, const std::string
                                         ? MissingFolderText("分割先", host.m_strFolder)
                                         : kTextTooLittleSpace;
         return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
-                             MB_RETRYCANCEL | MB_ICONHAND, host.m_strFolder);
+                             MB_RETRYCANCEL | MB_ICONHAND, host.m_strFolder,
+                             FolderErrno(host.m_strFolder));
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
         return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
-                             MB_RETRYCANCEL | MB_ICONHAND, strPiece);
+                             MB_RETRYCANCEL | MB_ICONHAND, strPiece, piece.LastError());
     }
     host.NoteWritten(strPiece);
     return Step::Go;

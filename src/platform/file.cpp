@@ -325,6 +325,25 @@ bool FolderIsMissing(const std::string& strFolder) {
     return !S_ISDIR(st.st_mode);
 }
 
+int FolderErrno(const std::string& strFolder) {
+    struct stat st {};
+    if (::stat(strFolder.empty() ? "." : strFolder.c_str(), &st) != 0) {
+        return errno;
+    }
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+int ReadErrno(const std::string& strPath) {
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat st {};
+    const int nErrno = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return nErrno;
+}
+
 std::optional<std::string> ReadSmallFile(File& file, std::int64_t nCap) {
     if (file.GetLength() > nCap) {
         return std::nullopt;

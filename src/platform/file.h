@@ -111,6 +111,11 @@ bool IsLockedElsewhere(const std::string& strPath);
 // TRUE when no folder is found under the path: nothing is there, or something else than a
 // folder. The empty path is the current folder.
 bool FolderIsMissing(const std::string& strFolder);
+// Why no file can go into the folder as far as the system tells: ENOTDIR for something else
+// than a folder, the error of looking it up when there is nothing, 0 for a folder.
+int FolderErrno(const std::string& strFolder);
+// Why the file cannot be read: the error of opening it, EISDIR for a folder, 0 when it opens.
+int ReadErrno(const std::string& strPath);
 
 // What an open file holds from its position on, when that is no more than nCap bytes; nullopt
 // when the file is larger. Its length is looked at first, so that a huge file is never read,

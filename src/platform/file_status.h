@@ -21,7 +21,7 @@ struct FileStatus {
     std::int64_t m_size = 0;
 };
 
-// FALSE when nothing can be found under the path.
+// FALSE when nothing can be found under the path; errno then says why.
 bool GetStatus(const std::string& strPath, FileStatus& status);
 
 // TRUE when the path is a symbolic link whose target does not exist: creating a file under

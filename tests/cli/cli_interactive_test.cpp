@@ -87,6 +87,32 @@ TEST(CliTerminal, AQuestionTakesTheStatusLineAwayAndBringsItBack) {
     EXPECT_EQ(result.m_nExit, 0);
 }
 
+// A terminal of TERM=dumb knows no escape sequences: the status line is only overwritten, a
+// shorter line covering the rest of a longer one with blanks.
+TEST(CliTerminal, ADumbTerminalGetsNoEscapeSequences) {
+    TempDir dir;
+    MakeDir(dir / "pieces");
+    MakeSource(dir / "data.bin", 1600000);
+    CliOptions terminal;
+    terminal.m_bTerminal = true;
+    terminal.m_strTerm = "dumb";
+    const CliResult result =
+        RunCli({"split", "--size", "3", dir / "data.bin", dir / "pieces"}, {}, terminal);
+    EXPECT_EQ(result.m_nExit, 0);
+    const std::string& err = result.m_strErr;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("\r分割中！ (1/3)  残り1600000ﾊﾞｲﾄ  0%"), std::string::npos) << err;
+    // The line is blanked out before the completion box.
+    const std::size_t nDone = err.rfind(kSplitDone);
+    ASSERT_NE(nDone, std::string::npos);
+    const std::size_t nBlank = err.rfind('\r', nDone - 2);
+    ASSERT_NE(nBlank, std::string::npos);
+    EXPECT_GT(nDone - nBlank - 2, 0u);
+    EXPECT_EQ(err.substr(nBlank + 1, nDone - nBlank - 2).find_first_not_of(' '), std::string::npos)
+        << err;
+    EXPECT_EQ(err[nDone - 1], '\r');
+}
+
 // What was typed on the terminal before a question was shown does not answer it; a pipe keeps
 // answers written ahead (the other tests give all their answers at once).
 TEST(CliTerminal, KeysTypedBeforeAQuestionDoNotAnswerIt) {
@@ -150,7 +176,7 @@ void InterruptWhileRunning(pid_t pid) {
 
 struct InterruptCase {
     const char* m_szName;
-    const char* m_szAnswer;
+    const char* m_szAnswer;  // null: the input ends instead
     int m_nExit;
     friend void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.m_szName; }
 };
@@ -171,7 +197,11 @@ TEST_P(CliInterrupt, CtrlCDuringAJobAsksWhetherToStop) {
     InterruptWhileRunning(process.Pid());
     const std::string shown = process.ReadErrUntil(kYesNoPrompt);
     EXPECT_TRUE(EndsWith(shown, kStopQuestion + kYesNoPrompt)) << shown;
-    process.Send(std::string(GetParam().m_szAnswer) + "\n");
+    if (GetParam().m_szAnswer != nullptr) {
+        process.Send(std::string(GetParam().m_szAnswer) + "\n");
+    } else {
+        process.CloseInput();
+    }
     const CliResult result = process.Finish();
     EXPECT_EQ(result.m_nExit, GetParam().m_nExit) << result.m_strErr;
     EXPECT_EQ(Exists(dir / "pieces/big032.VRN"), GetParam().m_nExit == 0);
@@ -179,7 +209,8 @@ TEST_P(CliInterrupt, CtrlCDuringAJobAsksWhetherToStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CliInterrupt,
-                         testing::Values(InterruptCase{"Stop", "y", 1},
+                         testing::Values(InterruptCase{"Stop", "y", 130},
+                                         InterruptCase{"StopAtTheEndOfInput", nullptr, 130},
                                          InterruptCase{"GoOn", "n", 0}),
                          [](const testing::TestParamInfo<InterruptCase>& testInfo) {
                              return testInfo.param.m_szName;
@@ -199,6 +230,39 @@ TEST(CliInterrupt, CtrlCAtAQuestionDuringAJobTakesTheAnswerThatStops) {
     EXPECT_EQ(result.m_nExit, 0) << result.m_strErr;
     EXPECT_EQ(CountOf(result.m_strErr, kStopQuestion), 1u);
 }
+
+// A stop that Ctrl+C asked for ends as an interrupted program, so that a shell loop over files
+// stops too; a stop the user chose without it is a plain stop.
+struct StopCase {
+    const char* m_szName;
+    bool m_bInterrupt;  // Ctrl+C at the first question, else "n" to it
+    int m_nExit;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.m_szName; }
+};
+
+class CliStopAtAQuestion : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CliStopAtAQuestion, ExitsAsTheStopWasAskedFor) {
+    TempDir dir;
+    SplitThree(dir);
+    CliProcess process({"split", "--size", "3", dir / "src/data.bin", dir / "pieces"});
+    process.ReadErrUntil(kOverwritePrompt);
+    if (GetParam().m_bInterrupt) {
+        ::kill(process.Pid(), SIGINT);
+    } else {
+        process.Send("n\n");
+    }
+    process.ReadErrUntil(kYesNoPrompt);
+    process.Send("y\n");
+    const CliResult result = process.Finish();
+    EXPECT_EQ(result.m_nExit, GetParam().m_nExit) << result.m_strErr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CliStopAtAQuestion,
+                         testing::Values(StopCase{"CtrlC", true, 130}, StopCase{"No", false, 1}),
+                         [](const testing::TestParamInfo<StopCase>& testInfo) {
+                             return testInfo.param.m_szName;
+                         });
 
 TEST(CliInterrupt, CtrlCOutsideAJobEndsTheProgram) {
     TempDir dir;

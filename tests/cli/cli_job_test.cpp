@@ -363,7 +363,7 @@ TEST(CliJob, AnswersAreReadNoFurtherThanTheLineTheyNeed) {
     const CliResult result = RunCli({"-c", "\"$0\" merge \"$1\" \"$2\"; echo \"status $?\"; cat",
                                      VRN_CLI_PATH, dir / "pieces/data001.VRN", dir / "out"},
                                     "c\ny\nfor the next program\n",
-                                    CliOptions{{}, false, false, "/bin/sh", false, {}, {}, {}});
+                                    CliOptions{{}, false, false, "/bin/sh", false, {}, {}, {}, {}});
     EXPECT_EQ(result.m_nExit, 0);
     EXPECT_EQ(result.m_strOut, "status 1\nfor the next program\n");
 }

@@ -85,6 +85,39 @@ TEST(CliQuiet, StillAsksQuestionsAndShowsErrors) {
     EXPECT_EQ(error.m_strErr.rfind("ｴﾗｰ: ", 0), 0u) << error.m_strErr;
 }
 
+// With -y or -n the questions about replacing a file are answered by the command line: quiet,
+// neither they nor their answers are shown, so a quiet job that succeeds writes nothing.
+struct QuietAnsweredCase {
+    const char* m_szName;
+    const char* m_szFlag;
+    int m_nExit;
+    friend void PrintTo(const QuietAnsweredCase& c, std::ostream* os) { *os << c.m_szName; }
+};
+
+class CliQuietAnswered : public testing::TestWithParam<QuietAnsweredCase> {};
+
+TEST_P(CliQuietAnswered, ShowsNeitherTheQuestionsNorTheirAnswers) {
+    TempDir dir;
+    SplitThree(dir);
+    WriteFileBytes(dir / "out/data.bin", "old file");
+    const std::string flag = GetParam().m_szFlag;
+    const CliResult split = RunCli(SplitAgain(dir, {"-q", flag}), "n\nn\nn\nn\n");
+    EXPECT_EQ(split.m_nExit, GetParam().m_nExit);
+    EXPECT_EQ(split.m_strErr, "");
+    EXPECT_EQ(split.m_strOut, "");
+    const CliResult merge = RunCli({"-q", flag, "merge", dir / "pieces/data001.VRN", dir / "out"});
+    EXPECT_EQ(merge.m_nExit, GetParam().m_nExit);
+    EXPECT_EQ(merge.m_strErr, "");
+    EXPECT_EQ(ReadFileBytes(dir / "out/data.bin") == "old file", GetParam().m_nExit != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CliQuietAnswered,
+                         testing::Values(QuietAnsweredCase{"Yes", "-y", 0},
+                                         QuietAnsweredCase{"NoClobber", "-n", 1}),
+                         [](const testing::TestParamInfo<QuietAnsweredCase>& testInfo) {
+                             return testInfo.param.m_szName;
+                         });
+
 TEST(CliYes, ReplacesEveryFileWithoutReadingAnAnswer) {
     TempDir dir;
     const std::string source = SplitThree(dir);

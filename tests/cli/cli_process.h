@@ -43,6 +43,7 @@ struct CliOptions {
     // test reads; empty for the pipe.
     std::string m_strOutPath;
     std::string m_strErrPath;
+    std::string m_strTerm;  // TERM for the program; empty: the test's own
 };
 
 class CliProcess {
@@ -131,7 +132,22 @@ class CliProcess {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        const int nSpawn = ::posix_spawn(&m_pid, argv[0], &actions, &attr, argv.data(), environ);
+        std::vector<std::string> envStore;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (options.m_strTerm.empty() || !std::string_view(*entry).starts_with("TERM=")) {
+                envStore.emplace_back(*entry);
+            }
+        }
+        if (!options.m_strTerm.empty()) {
+            envStore.push_back("TERM=" + options.m_strTerm);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : envStore) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        const int nSpawn =
+            ::posix_spawn(&m_pid, argv[0], &actions, &attr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         ::close(nInChild);

@@ -48,7 +48,7 @@ bool ScriptedProgress::DestroyWindow() {
 
 int ScriptedHost::Ask(const Question& question) {
     RecordedBox box{question.m_strText, question.m_strCaption, question.m_nStyle, 0,
-                    question.m_kind,    question.m_strPath};
+                    question.m_kind,    question.m_strPath,    question.m_nErrno};
     m_progressOpenAtBox.push_back(m_progress.IsOpen());
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected message box: " << question.m_strCaption << ": "

@@ -23,6 +23,7 @@ struct RecordedBox {
     int m_nAnswer = 0;
     QuestionKind m_kind = QuestionKind::Information;
     std::string m_strPath;
+    int m_nErrno = 0;
 };
 
 // A progress window that records what the engines show and presses Cancel when told to.
