@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -236,10 +237,17 @@ TEST(TerminalStatusLine, UsesNoEscapeSequencesOnADumbTerminal) {
             output.SetStatus("done");
             output.Write("finished\n");
         }
-        std::string shown(256, '\0');
-        const ssize_t nRead = ::read(nMaster, shown.data(), shown.size());
-        ASSERT_GT(nRead, 0);
-        shown.resize(static_cast<std::size_t>(nRead));
+        // A terminal hands over what was written in as many reads as it likes: read up to the
+        // last line's end.
+        std::string shown;
+        while (!shown.ends_with("finished\n")) {
+            pollfd ready{nMaster, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 5000), 1) << shown;
+            char chunk[256];
+            const ssize_t nRead = ::read(nMaster, chunk, sizeof chunk);
+            ASSERT_GT(nRead, 0);
+            shown.append(chunk, static_cast<std::size_t>(nRead));
+        }
         EXPECT_EQ(shown, c.m_strShown);
         ::close(nSlave);
         ::close(nMaster);
