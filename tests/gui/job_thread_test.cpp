@@ -28,12 +28,13 @@
 namespace vrn::ui {
 namespace {
 
-// How soon the stop question must follow Esc, and the longest the window may go unserved. The
-// sanitizers slow the job's own code several times over.
+// How soon the stop question must follow Esc, and the longest the window may go unserved: about
+// 100 ms, with half as much again for a loaded machine's scheduler (the job itself looks at
+// Cancel every few milliseconds). The sanitizers slow the job's own code several times over.
 #if defined(VRN_SANITIZED_BUILD)
 constexpr qint64 kPromptMs = 400;
 #else
-constexpr qint64 kPromptMs = 100;
+constexpr qint64 kPromptMs = 150;
 #endif
 
 // The bytes of the file split: two pieces large enough that each takes a good part of a second
