@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,7 +44,31 @@ struct CliOptions {
     // test reads; empty for the pipe.
     std::string m_strOutPath;
     std::string m_strErrPath;
+    // Changes to the test's environment for the child: "NAME=value" sets NAME, "NAME" alone
+    // removes it.
+    std::vector<std::string> m_environment = {};
 };
+
+// The test's environment with the changes made.
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> entries;
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** p = environ; *p != nullptr; ++p) {
+        const std::string_view entry = *p;
+        const bool bChanged = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return nameOf(change) == nameOf(entry);
+        });
+        if (!bChanged) {
+            entries.emplace_back(entry);
+        }
+    }
+    for (const std::string& change : changes) {
+        if (change.find('=') != std::string::npos) {
+            entries.push_back(change);
+        }
+    }
+    return entries;
+}
 
 class CliProcess {
   public:
@@ -131,7 +156,14 @@ class CliProcess {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        const int nSpawn = ::posix_spawn(&m_pid, argv[0], &actions, &attr, argv.data(), environ);
+        std::vector<std::string> envStore = ChildEnvironment(options.m_environment);
+        std::vector<char*> envp;
+        for (std::string& entry : envStore) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        const int nSpawn =
+            ::posix_spawn(&m_pid, argv[0], &actions, &attr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         ::close(nInChild);
