@@ -41,7 +41,7 @@ done
 
 # The locales the translation tests run under (English, Japanese, and two whose case folding and
 # decimal separator differ from C's); made when missing and we may, skipped by the tests if not.
-test_locales=(en_US ja_JP tr_TR de_DE)
+test_locales=(en_US en_GB ja_JP tr_TR de_DE)
 make_test_locales() {
     local wanted=()
     local name

@@ -222,11 +222,11 @@ class CliLanguage : public testing::TestWithParam<LocaleCase> {
     const Scenario& TheScenario() const { return Scenarios()[std::get<1>(GetParam())]; }
 };
 
+class CliWithoutCatalogue : public CliLanguage {};
+class CliEnglish : public CliLanguage {};
+
 // No catalogue for the language: every byte shown and written is today's.
-TEST_P(CliLanguage, ShowsTheJapaneseAndWritesTheSameFilesWithoutACatalogue) {
-    if (Lang().starts_with("en")) {
-        GTEST_SKIP() << "English has a catalogue";
-    }
+TEST_P(CliWithoutCatalogue, ShowsTheJapaneseAndWritesTheSameFiles) {
     const Outcome today = RunScenario(TheScenario(), kWithoutCatalogue);
     const Outcome outcome = RunScenario(TheScenario(), LocaleEnvironment(Lang()));
     EXPECT_EQ(outcome.m_nExit, today.m_nExit);
@@ -237,10 +237,7 @@ TEST_P(CliLanguage, ShowsTheJapaneseAndWritesTheSameFilesWithoutACatalogue) {
 
 // English: every text is translated (nothing outside ASCII is left), the status and the files
 // are today's.
-TEST_P(CliLanguage, ShowsEnglishAndWritesTheSameFilesUnderEnglish) {
-    if (!Lang().starts_with("en")) {
-        GTEST_SKIP() << "not English";
-    }
+TEST_P(CliEnglish, ShowsEnglishAndWritesTheSameFiles) {
     const Outcome today = RunScenario(TheScenario(), kWithoutCatalogue);
     const Outcome outcome = RunScenario(TheScenario(), LocaleEnvironment(Lang()));
     EXPECT_EQ(outcome.m_nExit, today.m_nExit);
@@ -258,16 +255,22 @@ std::vector<std::size_t> ScenarioIndexes() {
     return indexes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, CliLanguage,
-    testing::Combine(testing::Values("en_US.UTF-8", "C", "C.UTF-8", "ja_JP.UTF-8", "tr_TR.UTF-8",
-                                     "de_DE.UTF-8"),
-                     testing::ValuesIn(ScenarioIndexes())),
-    [](const testing::TestParamInfo<LocaleCase>& param) {
-        std::string name = std::get<0>(param.param);
-        std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
-        return name + "_" + Scenarios()[std::get<1>(param.param)].m_pszName;
-    });
+std::string CaseName(const testing::TestParamInfo<LocaleCase>& param) {
+    std::string name = std::get<0>(param.param);
+    std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    return name + "_" + Scenarios()[std::get<1>(param.param)].m_pszName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliEnglish,
+                         testing::Combine(testing::Values("en_US.UTF-8", "en_GB.UTF-8"),
+                                          testing::ValuesIn(ScenarioIndexes())),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliWithoutCatalogue,
+                         testing::Combine(testing::Values("C", "C.UTF-8", "ja_JP.UTF-8",
+                                                          "tr_TR.UTF-8", "de_DE.UTF-8"),
+                                          testing::ValuesIn(ScenarioIndexes())),
+                         CaseName);
 
 // LANGUAGE chooses English under any locale but C; a language without a catalogue falls back to
 // the Japanese source texts.
