@@ -8,7 +8,7 @@
 set -euo pipefail
 
 build_packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config gettext
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
     libcli11-dev libssl-dev libgf-complete-dev zlib1g-dev
 )
@@ -43,12 +43,37 @@ for group in "${groups[@]}"; do
     esac
 done
 
+# The locales the translation tests run under (English, Japanese, and two whose case folding and
+# decimal separator differ from C's); made when missing and we may, skipped by the tests if not.
+test_locales=(en_US en_GB ja_JP tr_TR de_DE)
+make_test_locales() {
+    local wanted=()
+    local name
+    for name in "${test_locales[@]}"; do
+        locale -a 2>/dev/null | grep -qix "$name.utf-\?8" || wanted+=("$name")
+    done
+    [ ${#wanted[@]} -gt 0 ] || return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v localedef >/dev/null 2>&1; then
+        echo "deps.sh: locales ${wanted[*]} (UTF-8) are missing; their tests are skipped" >&2
+        return 0
+    fi
+    for name in "${wanted[@]}"; do
+        localedef -i "$name" -c -f UTF-8 "$name.UTF-8" ||
+            echo "deps.sh: could not make the locale $name.UTF-8" >&2
+    done
+}
+want_locales=false
+for group in "${groups[@]}"; do
+    [ "$group" = test ] && want_locales=true
+done
+
 missing=()
 for p in "${packages[@]}"; do
     case " ${missing[*]:-} " in *" $p "*) continue ;; esac
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+    if $want_locales; then make_test_locales; fi
     exit 0
 fi
 if [ "$(id -u)" -eq 0 ]; then
@@ -63,3 +88,4 @@ fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if $want_locales; then make_test_locales; fi

@@ -1,4 +1,5 @@
 #include "app/piece_size.h"
+#include "platform/translation.h"
 
 #include <algorithm>
 #include <array>
@@ -108,8 +109,9 @@ std::optional<std::int64_t> ParsePieceSize(std::string_view text) {
 
 const char* CustomSizeRefusal(std::int64_t nBytes, bool bHeader) {
     if (bHeader && nBytes > kLargestHeaderPiece) {
-        return "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定"
-               "して下さい。";
+        return Tr(
+            "指定サイズが大きすぎます。\nヘッダ情報を付けて分割するときは、4GB未満のサイズを指定"
+            "して下さい。");
     }
     return nullptr;
 }
@@ -129,14 +131,14 @@ std::string PieceSizeLabel(std::int64_t nBytes) {
             return std::to_string(nBytes / nValue) + cUnit + "B";
         }
     }
-    return std::to_string(nBytes) + "ﾊﾞｲﾄ";
+    return std::to_string(nBytes) + Tr("ﾊﾞｲﾄ");
 }
 
 std::string CustomSizeEntryText(std::int64_t nBytes) {
     if (nBytes <= 0) {
-        return "ｻｲｽﾞ指定";
+        return Tr("ｻｲｽﾞ指定");
     }
-    return "ｻｲｽﾞ指定 (" + PieceSizeLabel(nBytes) + ")";
+    return Tr("ｻｲｽﾞ指定 (%1)", {PieceSizeLabel(nBytes)});
 }
 
 namespace {
@@ -170,7 +172,7 @@ std::string RoundedSizeLabel(std::int64_t nBytes) {
     if (rounded(nValue) >= 1000 && nUnit + 1 < kListUnits.size()) {
         nValue = kListUnits[++nUnit].second;
     }
-    std::string text = "約";
+    std::string text = Tr("約");
     if (const std::int64_t nTenths = (nBytes * 10 + nValue / 2) / nValue; nTenths < 100) {
         text += std::to_string(nTenths / 10);
         if (nTenths % 10 != 0) {
@@ -190,7 +192,7 @@ std::vector<std::string> CustomSizeEntryTexts(std::int64_t nBytes) {
         return texts;
     }
     for (const std::string& label : {std::to_string(nBytes) + "B", RoundedSizeLabel(nBytes)}) {
-        std::string text = "ｻｲｽﾞ指定 (" + label + ")";
+        std::string text = Tr("ｻｲｽﾞ指定 (%1)", {label});
         if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
             texts.push_back(std::move(text));
         }

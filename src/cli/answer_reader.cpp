@@ -7,15 +7,19 @@
 #include "cli/line_reader.h"
 #include "cli/terminal_output.h"
 #include "platform/ascii_case.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
 namespace {
 
-constexpr std::array kOkCancel{BoxChoice{'o', "OK", IDOK}, BoxChoice{'c', "キャンセル", IDCANCEL}};
-constexpr std::array kYesNo{BoxChoice{'y', "はい", IDYES}, BoxChoice{'n', "いいえ", IDNO}};
-constexpr std::array kRetryCancel{BoxChoice{'r', "再試行", IDRETRY},
-                                  BoxChoice{'c', "キャンセル", IDCANCEL}};
+// The answers' names are translated where they are shown; the letters never are.
+constexpr std::array kOkCancel{BoxChoice{'o', TrNoop("OK"), IDOK},
+                               BoxChoice{'c', TrNoop("キャンセル"), IDCANCEL}};
+constexpr std::array kYesNo{BoxChoice{'y', TrNoop("はい"), IDYES},
+                            BoxChoice{'n', TrNoop("いいえ"), IDNO}};
+constexpr std::array kRetryCancel{BoxChoice{'r', TrNoop("再試行"), IDRETRY},
+                                  BoxChoice{'c', TrNoop("キャンセル"), IDCANCEL}};
 
 std::string_view Trim(std::string_view text) {
     constexpr std::string_view kBlank = " \t\r";
@@ -30,7 +34,7 @@ std::string_view Trim(std::string_view text) {
 std::string_view LabelOf(std::span<const BoxChoice> choices, int nAnswer) {
     for (const BoxChoice& choice : choices) {
         if (choice.nAnswer == nAnswer) {
-            return choice.label;
+            return Tr(choice.label.data());  // a literal: ends in NUL
         }
     }
     return {};
@@ -86,7 +90,7 @@ std::string PromptFor(std::span<const BoxChoice> choices, int nEmptyAnswer) {
         }
         prompt += choice.cKey;
         prompt += " = ";
-        prompt += choice.label;
+        prompt += LabelOf(choices, choice.nAnswer);
     }
     if (!choices.empty()) {
         prompt += " (Enter: ";
@@ -121,12 +125,12 @@ int AnswerReader::Ask(const Question& question) {
     };
     const bool bStopAfterRefusal = std::exchange(m_bStopAfterRefusal, false);
     if (bStopAfterRefusal && question.m_kind == QuestionKind::Stop) {
-        note("はい (--no-clobber)\n");
+        note(Tr("はい (--no-clobber)\n"));
         return IDYES;
     }
     if (m_overwrite != OverwriteAnswer::Ask && question.m_kind == QuestionKind::Overwrite) {
         const bool bYes = m_overwrite == OverwriteAnswer::Yes;
-        note(bYes ? "はい (--yes)\n" : "いいえ (--no-clobber)\n");
+        note(bYes ? Tr("はい (--yes)\n") : Tr("いいえ (--no-clobber)\n"));
         m_bStopAfterRefusal = !bYes;
         return bYes ? IDYES : IDNO;
     }
@@ -154,7 +158,7 @@ int AnswerReader::Ask(const Question& question) {
                 break;
             case LineReader::Result::End: {
                 const int nAnswer = StopAnswer(question);
-                m_output.Write(std::string(LabelOf(choices, nAnswer)) + " (入力の終わり)\n");
+                m_output.Write(std::string(LabelOf(choices, nAnswer)) + Tr(" (入力の終わり)\n"));
                 return nAnswer;
             }
             case LineReader::Result::Interrupted: {
@@ -165,10 +169,10 @@ int AnswerReader::Ask(const Question& question) {
         }
         std::string hint;
         for (const BoxChoice& choice : choices) {
-            hint += hint.empty() ? "" : " か ";
+            hint += hint.empty() ? "" : Tr(" か ");
             hint += choice.cKey;
         }
-        m_output.Write(hint + " を入力してください。\n");
+        m_output.Write(hint + Tr(" を入力してください。\n"));
     }
 }
 

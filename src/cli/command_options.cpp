@@ -13,12 +13,13 @@
 
 #include "app/piece_size.h"
 #include "platform/standard_files.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsage = TrNoop(
     "使用方法:\n"
     "  vrn-cli split [--size N] [--bytes SIZE] [--naming N] [--no-header]"
     " [--batch | --batch-file NAME] [--checksum] FILE FOLDER\n"
@@ -53,7 +54,7 @@ constexpr const char* kUsage =
     "入力が終わると、処理を止める答えを選びます。\n"
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
     "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
-    " 2 引数の誤り, 130 Ctrl+C で中止\n";
+    " 2 引数の誤り, 130 Ctrl+C で中止\n");
 
 // What the user asked to see on standard output.
 CommandAnswer Print(std::string text) {
@@ -64,7 +65,7 @@ CommandAnswer Print(std::string text) {
 CommandAnswer UsageError(std::string_view message) {
     std::string text = "vrn-cli: ";
     text += message;
-    text += "\n詳しくは vrn-cli --help を参照してください。\n";
+    text += Tr("\n詳しくは vrn-cli --help を参照してください。\n");
     return CommandAnswer{std::move(text), kExitUsage, false};
 }
 
@@ -83,10 +84,10 @@ std::optional<int> NumberInRange(const std::string& strText, int nLow, int nHigh
 
 // The options that take a value, for the message when the value is missing.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kValueOptions{{
-    {"--size", "--size には 0 から 5 の数を指定してください。"},
-    {"--naming", "--naming には 0 から 3 の数を指定してください。"},
-    {"--batch-file", "--batch-file にﾌｧｲﾙ名を指定してください。"},
-    {"--bytes", "--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。"},
+    {"--size", TrNoop("--size には 0 から 5 の数を指定してください。")},
+    {"--naming", TrNoop("--naming には 0 から 3 の数を指定してください。")},
+    {"--batch-file", TrNoop("--batch-file にﾌｧｲﾙ名を指定してください。")},
+    {"--bytes", TrNoop("--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。")},
 }};
 
 std::string MissingValueText(int argc, const char* const* argv) {
@@ -94,11 +95,11 @@ std::string MissingValueText(int argc, const char* const* argv) {
         const std::string_view last = argv[argc - 1];
         for (const auto& [name, text] : kValueOptions) {
             if (last == name) {
-                return std::string(text);
+                return Tr(text.data());  // a literal: ends in NUL
             }
         }
     }
-    return "引数が正しくありません。";
+    return Tr("引数が正しくありません。");
 }
 
 // What split's options hold after parsing, as written.
@@ -188,15 +189,15 @@ std::optional<CommandAnswer> RunParser(CommandLine& line, int argc, const char* 
     try {
         line.app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        return Print(kUsage);
+        return Print(Tr(kUsage));
     } catch (const CLI::CallForAllHelp&) {
-        return Print(kUsage);
+        return Print(Tr(kUsage));
     } catch (const CLI::CallForVersion& e) {
         return Print(std::string(e.what()) + "\n");
     } catch (const CLI::ArgumentMismatch&) {
         return UsageError(MissingValueText(argc, argv));
     } catch (const CLI::ParseError&) {
-        return UsageError("引数が正しくありません。");
+        return UsageError(Tr("引数が正しくありません。"));
     }
     return std::nullopt;
 }
@@ -221,7 +222,7 @@ std::optional<CommandAnswer> CheckWords(const CommandLine& line,
                                         const std::vector<std::string>& extras) {
     for (const std::string& strExtra : extras) {
         if (strExtra.size() > 1 && strExtra.front() == '-') {
-            return UsageError("不明なｵﾌﾟｼｮﾝです: " + strExtra);
+            return UsageError(Tr("不明なｵﾌﾟｼｮﾝです: ") + strExtra);
         }
     }
     const bool bSplit = line.splitCommand.app->parsed();
@@ -230,28 +231,28 @@ std::optional<CommandAnswer> CheckWords(const CommandLine& line,
         (bSplit ? 1 : 0) + (bMerge ? 1 : 0) + (line.verifyCommand.app->parsed() ? 1 : 0);
     if (nCommands == 0) {
         if (!extras.empty()) {
-            return UsageError("不明なｻﾌﾞｺﾏﾝﾄﾞです: " + extras.front());
+            return UsageError(Tr("不明なｻﾌﾞｺﾏﾝﾄﾞです: ") + extras.front());
         }
-        return UsageError("split、merge か verify を指定してください。");
+        return UsageError(Tr("split、merge か verify を指定してください。"));
     }
     if (bSplit && bMerge) {
-        return UsageError("split と merge は同時に指定できません。");
+        return UsageError(Tr("split と merge は同時に指定できません。"));
     }
     if (nCommands > 1) {
-        return UsageError("verify は split や merge と同時に指定できません。");
+        return UsageError(Tr("verify は split や merge と同時に指定できません。"));
     }
     if (!extras.empty()) {
-        return UsageError("余分な引数です: " + extras.front());
+        return UsageError(Tr("余分な引数です: ") + extras.front());
     }
     return std::nullopt;
 }
 
 std::optional<CommandAnswer> CheckFileAndFolder(const Subcommand& command) {
     if (command.file->count() == 0) {
-        return UsageError("FILE と FOLDER を指定してください。");
+        return UsageError(Tr("FILE と FOLDER を指定してください。"));
     }
     if (command.folder->count() == 0) {
-        return UsageError("FOLDER を指定してください。");
+        return UsageError(Tr("FOLDER を指定してください。"));
     }
     return std::nullopt;
 }
@@ -271,13 +272,13 @@ std::optional<CommandAnswer> ReadSize(const SplitValues& values, CommandRequest&
             return UsageError(kValueOptions[3].second);
         }
         if (values.size->count() > 0 && request.m_nSize != kCustomSizeIndex) {
-            return UsageError("--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size " +
-                              values.strSize + " とは同時に指定できません。");
+            return UsageError(Tr("--bytes は --size 5 (ｻｲｽﾞ指定) のｻｲｽﾞです。--size ") +
+                              values.strSize + Tr(" とは同時に指定できません。"));
         }
         request.m_nSize = kCustomSizeIndex;
         request.m_options.m_nCustomSize = *nBytes;
     } else if (request.m_nSize == kCustomSizeIndex) {
-        return UsageError("--size 5 (ｻｲｽﾞ指定) には --bytes でｻｲｽﾞを指定してください。");
+        return UsageError(Tr("--size 5 (ｻｲｽﾞ指定) には --bytes でｻｲｽﾞを指定してください。"));
     }
     return std::nullopt;
 }
@@ -305,8 +306,9 @@ std::optional<CommandAnswer> ReadOutputs(const SplitValues& values, CommandReque
     if (bMakeBatch && !MergeBatchFits(request.m_options.m_bHeader, request.m_options.m_nNaming)) {
         const std::string strOption = values.bBatch ? "--batch" : "--batch-file";
         return UsageError(request.m_options.m_bHeader != 0
-                              ? strOption + " は --no-header を付けた分割でのみ指定できます。"
-                              : strOption + " は --naming 3 (変更なし) とは同時に指定できません。");
+                              ? strOption + Tr(" は --no-header を付けた分割でのみ指定できます。")
+                              : strOption +
+                                    Tr(" は --naming 3 (変更なし) とは同時に指定できません。"));
     }
     request.m_options.m_bMakeBatch = bMakeBatch ? 1 : 0;
     request.m_options.m_bChecksum = values.bChecksum ? 1 : 0;
@@ -321,10 +323,10 @@ std::variant<CommandRequest, CommandAnswer> ReadJob(CommandLine& line) {
         return *problem;
     }
     if (line.bYes && line.bNoClobber) {
-        return UsageError("--yes と --no-clobber は同時に指定できません。");
+        return UsageError(Tr("--yes と --no-clobber は同時に指定できません。"));
     }
     if (line.split.bBatch && line.split.batchFile->count() > 0) {
-        return UsageError("--batch と --batch-file は同時に指定できません。");
+        return UsageError(Tr("--batch と --batch-file は同時に指定できません。"));
     }
     CommandRequest& request = line.request;
     for (auto read : {ReadSize, ReadNaming, ReadOutputs}) {
@@ -350,14 +352,14 @@ ExitNow WriteAnswer(const CommandAnswer& answer) {
         return ExitNow{answer.m_nStatus};
     }
     const std::string why = std::strerror(errno);
-    WriteAllTo(STDERR_FILENO, "vrn-cli: 標準出力への書き込みに失敗しました。(" + why + ")\n");
+    WriteAllTo(STDERR_FILENO, Tr("vrn-cli: 標準出力への書き込みに失敗しました。(") + why + ")\n");
     return ExitNow{kExitStopped};
 }
 
 }  // namespace
 
 const char* UsageText() {
-    return kUsage;
+    return Tr(kUsage);
 }
 
 std::variant<CommandRequest, CommandAnswer> ReadCommandLine(int argc, const char* const* argv) {
@@ -371,7 +373,7 @@ std::variant<CommandRequest, CommandAnswer> ReadCommandLine(int argc, const char
     }
     if (line.verifyCommand.app->parsed()) {
         if (line.verifyCommand.file->count() == 0) {
-            return UsageError("FILE を指定してください。");
+            return UsageError(Tr("FILE を指定してください。"));
         }
         line.request.m_nOperation = kOperationVerify;
         return line.request;

@@ -3,8 +3,10 @@
 
 #include "cli/run_command.h"
 #include "platform/standard_files.h"
+#include "platform/translation.h"
 
 int main(int argc, char** argv) {
+    vrn::InitTranslation(vrn::LocaleDir().c_str());
     // A reader that goes away must not kill a job half done; writes then just fail.
     signal(SIGPIPE, SIG_IGN);
     vrn::OpenMissingStandardFiles();

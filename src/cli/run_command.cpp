@@ -15,6 +15,7 @@
 #include "cli/verify_set.h"
 #include "engine/job.h"
 #include "platform/current_dir.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
@@ -38,7 +39,7 @@ int RunJob(const CommandRequest& request) {
         result = vrn::RunJob(job, services);
     } catch (const std::exception& e) {
         progress.DestroyWindow();
-        output.Write(std::string("ｴﾗｰ: ") + e.what() + "\n");
+        output.Write(std::string(Tr("ｴﾗｰ: ")) + e.what() + "\n");
         return kExitStopped;
     }
     progress.DestroyWindow();

@@ -7,6 +7,7 @@
 #include "cli/terminal_output.h"
 #include "pieces/path_parts.h"
 #include "platform/file_status.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
@@ -54,8 +55,8 @@ std::optional<SaveFileChoice> TerminalServices::ChooseSaveFile(const SaveFileReq
     FileStatus status;
     // A folder of that name is not replaced; creating the file then fails with its message.
     if (GetStatus(strPath, status) && (status.m_attribute & kAttrDirectory) == 0) {
-        if (Ask({QuestionKind::Overwrite, strPath + " は既に存在します。\n上書きしますか？", "確認",
-                 MB_YESNO | MB_ICONQUESTION, strPath}) != IDYES) {
+        if (Ask({QuestionKind::Overwrite, strPath + Tr(" は既に存在します。\n上書きしますか？"),
+                 Tr("確認"), MB_YESNO | MB_ICONQUESTION, strPath}) != IDYES) {
             return std::nullopt;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "cli/command_options.h"
 #include "engine/verify_engine.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
@@ -31,7 +32,7 @@ class Answer {
         if (m_nError == 0) {
             return true;
         }
-        Say(stderr, std::string("vrn-cli: 標準出力への書き込みに失敗しました。(") +
+        Say(stderr, std::string(Tr("vrn-cli: 標準出力への書き込みに失敗しました。(")) +
                         std::strerror(m_nError) + ")\n");
         return false;
     }
@@ -45,13 +46,13 @@ const char* StateText(VerifiedState state) {
         case VerifiedState::Good:
             return ": OK\n";
         case VerifiedState::Damaged:
-            return ": 壊れています\n";
+            return Tr(": 壊れています\n");
         case VerifiedState::Missing:
-            return ": 見つかりません\n";
+            return Tr(": 見つかりません\n");
         case VerifiedState::Unreadable:
             break;
     }
-    return ": 読み込めません\n";
+    return Tr(": 読み込めません\n");
 }
 
 // Why the set could not be checked, for standard error; empty when it was.
@@ -62,18 +63,18 @@ std::string VerdictText(const VerifyReport& report, const std::string& strFile) 
             return {};
         case VerifyVerdict::NotASetFile:
             return strFile +
-                   " は第１ファイルでも結合用ﾊﾞｯﾁﾌｧｲﾙでもチェックサムファイルでもありません。";
+                   Tr(" は第１ファイルでも結合用ﾊﾞｯﾁﾌｧｲﾙでもチェックサムファイルでもありません。");
         case VerifyVerdict::ListMissing:
-            return "チェックサムファイル " + strList + " が見つかりません。";
+            return Tr("チェックサムファイル ") + strList + Tr(" が見つかりません。");
         case VerifyVerdict::ListUnreadable:
-            return "チェックサムファイル " + strList + " が読み込めません。";
+            return Tr("チェックサムファイル ") + strList + Tr(" が読み込めません。");
         case VerifyVerdict::ListMalformed:
-            return "チェックサムファイル " + strList +
-                   " はチェックサムファイルとして正しくありません。";
+            return Tr("チェックサムファイル ") + strList +
+                   Tr(" はチェックサムファイルとして正しくありません。");
         case VerifyVerdict::ListMismatch:
             break;
     }
-    return "チェックサムファイル " + strList + " に記録されたファイルが一致しません。";
+    return Tr("チェックサムファイル ") + strList + Tr(" に記録されたファイルが一致しません。");
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ int VerifySet(const std::string& strFile) {
     }
     const bool bGood = report.AllGood();
     if (!bGood) {
-        Say(stderr, "vrn-cli: 壊れているか見つからないファイルがあります。\n");
+        Say(stderr, Tr("vrn-cli: 壊れているか見つからないファイルがあります。\n"));
     }
     return bGood ? kExitDone : kExitStopped;
 }

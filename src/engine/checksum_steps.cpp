@@ -15,23 +15,25 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
 namespace {
 
 std::string ListFaultText(MergeChecksums::Verdict verdict, const std::string& strList) {
-    const char* pszWhy = verdict == MergeChecksums::Verdict::Unreadable ? "\nが読み込めません。"
+    const char* pszWhy = verdict == MergeChecksums::Verdict::Unreadable ? Tr("\nが読み込めません。")
                          : verdict == MergeChecksums::Verdict::Malformed
-                             ? "\nはチェックサムファイルとして正しくありません。"
-                             : "\nに記録されたファイルが結合するファイルと一致しません。";
-    return "チェックサムファイル\n" + strList + pszWhy + "\nチェックサムファイルを確認して下さい。";
+                             ? Tr("\nはチェックサムファイルとして正しくありません。")
+                             : Tr("\nに記録されたファイルが結合するファイルと一致しません。");
+    return Tr("チェックサムファイル\n") + strList + pszWhy +
+           Tr("\nチェックサムファイルを確認して下さい。");
 }
 
 std::string ChecksumNameRefusalText(const std::string& strName) {
-    return "ファイル名\n" + strName +
-           "\nは改行を含むため、チェックサムファイルに書き込めません。\nファイル名を変更するか、"
-           "チェックサムファイルを作らずに分割して下さい。";
+    return Tr("ファイル名\n") + strName +
+           Tr("\nは改行を含むため、チェックサムファイルに書き込めません。\nファイル名を変更するか、"
+              "チェックサムファイルを作らずに分割して下さい。");
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPi
     // No lock of its own: the piece may still be open under the split's exclusive lock, waiting
     // for its flush.
     if (!written.Open(strPiece, File::modeRead | File::shareDenyNone | File::typeBinary)) {
-        host.ShowError("分割先のファイルがオープンできません。", strPiece, written.LastError());
+        host.ShowError(Tr("分割先のファイルがオープンできません。"), strPiece, written.LastError());
         return false;
     }
     Sha256 pieceDigest;
@@ -97,12 +99,12 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
             return {};
         }
         if (id == IdentityOf(host.m_strFile)) {
-            return "チェックサムファイル\n" + strList +
-                   "\nは分割するファイル自身です。\n分割先を変更して下さい。";
+            return Tr("チェックサムファイル\n") + strList +
+                   Tr("\nは分割するファイル自身です。\n分割先を変更して下さい。");
         }
         if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
-            return "ファイル\n" + strList +
-                   "\nは分割先のファイルのため、チェックサムファイルで上書きできません。";
+            return Tr("ファイル\n") + strList +
+                   Tr("\nは分割先のファイルのため、チェックサムファイルで上書きできません。");
         }
         return {};
     };
@@ -135,8 +137,8 @@ bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strS
         }
         if (host.AskRepairable(
                 QuestionKind::RetryAfterError,
-                "チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
-                "確認して下さい。",
+                Tr("チェックサムファイルの書き込みに失敗しました。\n空き容量や媒体の有無を"
+                   "確認して下さい。"),
                 kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strList) == Step::Stop) {
             return false;
         }
@@ -193,9 +195,10 @@ Step ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksum
                                       checksums.NameOf(nDamaged));
     const Step reply = host.AskRepairable(
         QuestionKind::DamagedPiece,
-        "ファイル\n" + strDamaged + "\n(" + std::to_string(nDamaged) +
-            "個目)は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体にある同じ"
-            "ファイルに交換して再試行して下さい。",
+        Tr("ファイル\n%1\n(%2個目)"
+           "は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体に"
+           "ある同じファイルに交換して再試行して下さい。",
+           {strDamaged, std::to_string(nDamaged)}),
         kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strDamaged);
     if (reply == Step::Stop) {
         return Step::Stop;
@@ -219,9 +222,10 @@ bool ChecksumSteps::CheckMergedFile(CEngineHost& host, MergeChecksums& checksums
     }
     host.m_progressDlg.DestroyWindow();
     if (verdict == MergeChecksums::Verdict::WholeDiffers) {
-        host.ShowError("結合したファイル\n" + strTarget +
-                       "\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
-                       "下さい。");
+        host.ShowError(
+            Tr("結合したファイル\n") + strTarget +
+            Tr("\nはチェックサムファイルの値と一致しません。\n分割されたファイルを確認して"
+               "下さい。"));
     } else {
         host.ShowError(ListFaultText(verdict, checksums.ListPath()));
     }

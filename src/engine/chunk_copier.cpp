@@ -10,13 +10,14 @@
 #include "pieces/chunk_mover.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
 namespace {
 
-constexpr const char* kTextNoBuffer = "メモリが確保できません。";
-constexpr const char* kTextCopyError = "ファイルコピー中にエラーが発生しました。";
+constexpr const char* kTextNoBuffer = TrNoop("メモリが確保できません。");
+constexpr const char* kTextCopyError = TrNoop("ファイルコピー中にエラーが発生しました。");
 // The most a chunk moves before Cancel is looked at again: a fifth of a large piece would take
 // seconds on a slow medium.
 constexpr std::size_t kLongestStretch = std::size_t{4} << 20;
@@ -87,7 +88,7 @@ std::optional<std::int64_t> SettleFullMedium(File& source, File& target, std::in
 
 bool CEngineHost::ConfirmAbort() {
     const bool bStop = Ask({QuestionKind::Stop,
-                            kTextAbortQuestion,
+                            Tr(kTextAbortQuestion),
                             kCaptionConfirm,
                             MB_YESNO | MB_ICONQUESTION,
                             {}}) == IDYES;
@@ -113,7 +114,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
     // A count of 0 has no buffer, whichever way the bytes would move.
     const std::size_t nChunk = nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
     if (nChunk == 0) {
-        ShowError(kTextNoBuffer);
+        ShowError(Tr(kTextNoBuffer));
         return -1;
     }
     source.AdviseSequential();
@@ -148,7 +149,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 const std::size_t nAsked = std::min(kLongestStretch, nWant - nGot);
                 const std::optional<std::size_t> nMoved = mover.Move(nAsked);
                 if (!nMoved) {
-                    ShowError(kTextNoBuffer);
+                    ShowError(Tr(kTextNoBuffer));
                     return -1;
                 }
                 nGot += *nMoved;
@@ -178,11 +179,11 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 return *nHeld;
             }
         }
-        ShowError(kTextCopyError, error.Path(), error.Errno());
+        ShowError(Tr(kTextCopyError), error.Path(), error.Errno());
         return -1;
     } catch (const std::bad_alloc&) {
         // The pipe held bytes that only the buffer could take on, and there was none.
-        ShowError(kTextNoBuffer);
+        ShowError(Tr(kTextNoBuffer));
         return -1;
     }
     return nTotal;

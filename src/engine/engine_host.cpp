@@ -6,6 +6,7 @@
 #include "engine/pending_flushes.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
@@ -34,7 +35,9 @@ int CEngineHost::Ask(const Question& question) {
     if (bEndingError) {
         m_result.m_bErrorShown = true;
     }
-    return m_services.Ask(question);
+    Question shown = question;
+    shown.m_strCaption = Tr(question.m_strCaption);
+    return m_services.Ask(shown);
 }
 
 void CEngineHost::NoteWritten(const std::string& strPath) {
@@ -93,7 +96,7 @@ void CEngineHost::RunReported(const std::function<void()>& body) {
     } catch (const std::bad_alloc&) {
         report([&] {
             m_progressDlg.DestroyWindow();
-            ShowError(kTextNoMemory);
+            ShowError(Tr(kTextNoMemory));
         });
     }
 }

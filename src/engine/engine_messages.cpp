@@ -6,41 +6,43 @@
 
 #include "pieces/path_parts.h"
 #include "platform/file_error.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
 std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int64_t nRemaining) {
-    std::string strText = "分割中！ (" + PadNumber(nPiece, 0);
-    strText += nTotal > 0 ? "/" + PadNumber(nTotal, 0) : std::string("個目");
-    strText += ")  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
-    return strText;
+    if (nTotal > 0) {
+        return Tr("分割中！ (%1/%2)  残り%3ﾊﾞｲﾄ",
+                  {PadNumber(nPiece, 0), PadNumber(nTotal, 0), PadNumber(nRemaining, 0)});
+    }
+    return Tr("分割中！ (%1個目)  残り%2ﾊﾞｲﾄ", {PadNumber(nPiece, 0), PadNumber(nRemaining, 0)});
 }
 
 std::string MergeStatusText(int nPiece, std::int64_t nRemaining) {
-    return "結合中！ (" + PadNumber(nPiece, 0) + "個目)  残り" + PadNumber(nRemaining, 0) + "ﾊﾞｲﾄ";
+    return Tr("結合中！ (%1個目)  残り%2ﾊﾞｲﾄ", {PadNumber(nPiece, 0), PadNumber(nRemaining, 0)});
 }
 
 std::string OverwriteQuestionText(const std::string& strPath) {
-    return "同名のファイル\n" + strPath + "\nが存在します。上書きしてよろしいですか？";
+    return Tr("同名のファイル\n") + strPath + Tr("\nが存在します。上書きしてよろしいですか？");
 }
 
 std::string MediumQuestionText(const std::string& strPath) {
-    return "ファイル " + strPath + "\nが入っている媒体に交換してください。";
+    return Tr("ファイル ") + strPath + Tr("\nが入っている媒体に交換してください。");
 }
 
 std::string DanglingLinkText(const std::string& strPath) {
-    return "ファイル\n" + strPath +
-           "\nはリンク先の存在しないシンボリックリンクのため、書き込めません。\n"
-           "リンクを削除するか、別の名前か場所を指定して下さい。";
+    return Tr("ファイル\n") + strPath +
+           Tr("\nはリンク先の存在しないシンボリックリンクのため、書き込めません。\n"
+              "リンクを削除するか、別の名前か場所を指定して下さい。");
 }
 
 std::string MissingFolderText(const std::string& strWhat, const std::string& strFolder) {
-    return strWhat + "のフォルダ\n" + strFolder + "\nが見つかりません。\n" + strWhat +
-           "を確認して下さい。";
+    return Tr("%1のフォルダ\n%2\nが見つかりません。\n%1を確認して下さい。", {strWhat, strFolder});
 }
 
 std::string FileErrorText(const FileError& error) {
-    return "ファイル " + error.Path() + "\nの処理中にエラーが発生しました。\n" + error.ErrorText();
+    return Tr("ファイル ") + error.Path() + Tr("\nの処理中にエラーが発生しました。\n") +
+           error.ErrorText();
 }
 
 int ProgressPosition(std::int64_t nBytes, double dScale) {

@@ -3,22 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/translation.h"
+
 namespace vrn {
 
 class FileError;
 
-// Captions of the engines' message boxes.
-inline constexpr const char* kCaptionError = "ｴﾗｰ";
-inline constexpr const char* kCaptionInfo = "情報";
-inline constexpr const char* kCaptionConfirm = "確認";
+// Captions of the engines' message boxes, translated where they are asked.
+inline constexpr const char* kCaptionError = TrNoop("ｴﾗｰ");
+inline constexpr const char* kCaptionInfo = TrNoop("情報");
+inline constexpr const char* kCaptionConfirm = TrNoop("確認");
 
 // Texts shared by more than one engine.
-inline constexpr const char* kTextAbortQuestion = "中断してよろしいですか？";
-inline constexpr const char* kTextNoMemory = "メモリが足りません。";
-inline constexpr const char* kTextMergeInfoFailed = "結合情報の読込に失敗しました。";
-inline constexpr const char* kTextOpenFailed = "ファイルのオープンに失敗しました。";
+inline constexpr const char* kTextAbortQuestion = TrNoop("中断してよろしいですか？");
+inline constexpr const char* kTextNoMemory = TrNoop("メモリが足りません。");
+inline constexpr const char* kTextMergeInfoFailed = TrNoop("結合情報の読込に失敗しました。");
+inline constexpr const char* kTextOpenFailed = TrNoop("ファイルのオープンに失敗しました。");
 inline constexpr const char* kTextMergeTooLarge =
-    "結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。";
+    TrNoop("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
 
 // "分割中！ (k/n)  残りRﾊﾞｲﾄ", or with nTotal 0 (automatic size) "分割中！ (k個目)  残りRﾊﾞｲﾄ".
 std::string SplitStatusText(int nPiece, std::int64_t nTotal, std::int64_t nRemaining);

@@ -6,6 +6,7 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
@@ -13,12 +14,12 @@ void CEngineHost::OnStart() {
     m_result = {};
     const bool bSplit = m_operation == Operation::Split;
     if (m_strFile.empty()) {
-        ShowError(std::string(bSplit ? "分割するファイル" : "結合する第１ファイル") +
-                  "を入力してください。");
+        ShowError(bSplit ? Tr("分割するファイルを入力してください。")
+                         : Tr("結合する第１ファイルを入力してください。"));
         return;
     }
     if (m_strFolder.empty()) {
-        ShowError(std::string(bSplit ? "分割先" : "結合先") + "を入力してください。");
+        ShowError(bSplit ? Tr("分割先を入力してください。") : Tr("結合先を入力してください。"));
         return;
     }
     if (m_operation == Operation::Split) {
@@ -26,7 +27,7 @@ void CEngineHost::OnStart() {
     } else if (m_operation == Operation::Merge) {
         StartMerge();
     } else {
-        ShowError("動作の項目値が異常です。");
+        ShowError(Tr("動作の項目値が異常です。"));
     }
     // The engines leave nothing unflushed; should one, the job still ends with its files on
     // their device or with the error of the one that is not.
@@ -46,7 +47,7 @@ void CEngineHost::StartMerge() {
     }
     File batch;
     if (!batch.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeText)) {
-        ShowError(kTextOpenFailed, m_strFile, batch.LastError());
+        ShowError(Tr(kTextOpenFailed), m_strFile, batch.LastError());
         return;
     }
     bool bMarked = false;
@@ -63,13 +64,13 @@ void CEngineHost::StartMerge() {
         ReportFileError(failure.m_error);
         return;
     } catch (const MergeBatchError&) {
-        ShowError(kTextMergeInfoFailed);
+        ShowError(Tr(kTextMergeInfoFailed));
         return;
     } catch (const FileError& error) {
-        ShowError(kTextMergeInfoFailed, error.Path(), error.Errno());
+        ShowError(Tr(kTextMergeInfoFailed), error.Path(), error.Errno());
         return;
     } catch (const std::bad_alloc&) {
-        ShowError(kTextMergeInfoFailed);
+        ShowError(Tr(kTextMergeInfoFailed));
         return;
     }
     if (!bMarked) {

@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
@@ -46,9 +47,9 @@ class CurrentDirScope {
 std::string RefusalText(const std::string& strWhat, const std::string& strName,
                         BatchNameFault fault) {
     const char* pszWhy = fault == BatchNameFault::NotShiftJis
-                             ? "\nにはShift_JISで表せない文字が含まれているため、"
-                             : "\nにはバッチファイルに書き込めない文字が含まれているため、";
-    return strWhat + "\n" + strName + pszWhy + "バッチファイルを作成できません。";
+                             ? Tr("\nにはShift_JISで表せない文字が含まれているため、")
+                             : Tr("\nにはバッチファイルに書き込めない文字が含まれているため、");
+    return strWhat + "\n" + strName + pszWhy + Tr("バッチファイルを作成できません。");
 }
 
 // The file that was split, the pieces just written and their checksum list (strList, empty when
@@ -71,10 +72,10 @@ std::vector<FileIdentity> FilesOfTheSplit(const std::string& strFile, const std:
 const char* WriteBatchFile(const std::string& strPath, const std::string& strText) {
     try {
         if (!WriteWholeFile(strPath, strText, File::typeText)) {
-            return kTextOpenFailed;
+            return Tr(kTextOpenFailed);
         }
     } catch (const FileError&) {
-        return "バッチファイルの生成に失敗しました。";
+        return Tr("バッチファイルの生成に失敗しました。");
     }
     return nullptr;
 }
@@ -90,12 +91,12 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     // could not carry.
     const std::string strSource = header.GetSourceName();
     if (const BatchNameFault fault = CheckBatchName(strSource); fault != BatchNameFault::None) {
-        ShowError(RefusalText("ファイル名", strSource, fault));
+        ShowError(RefusalText(Tr("ファイル名"), strSource, fault));
         return;
     }
     for (const std::string& strPiece : pieceNames) {
         if (const BatchNameFault fault = CheckBatchName(strPiece); fault != BatchNameFault::None) {
-            ShowError(RefusalText("ファイル名", strPiece, fault));
+            ShowError(RefusalText(Tr("ファイル名"), strPiece, fault));
             return;
         }
     }
@@ -117,7 +118,7 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
                               : m_strFolder;
     request.m_strFileName = "Merge.bat";
     request.m_strDefaultExt = "bat";
-    request.m_filters = {{"ﾊﾞｯﾁﾌｧｲﾙ (*.bat)", "*.bat"}, {"すべてのﾌｧｲﾙ (*.*)", "*.*"}};
+    request.m_filters = {{Tr("ﾊﾞｯﾁﾌｧｲﾙ (*.bat)"), "*.bat"}, {Tr("すべてのﾌｧｲﾙ (*.*)"), "*.*"}};
     const std::optional<SaveFileChoice> choice = m_services.ChooseSaveFile(request);
     if (!choice) {
         return;
@@ -127,15 +128,15 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
             ? ExtractPathPart(choice->m_strPathName, PART_FNAME | PART_EXT)
             : choice->m_strFileName;
     if (const BatchNameFault fault = CheckBatchName(strBatchName); fault != BatchNameFault::None) {
-        ShowError(RefusalText("バッチファイル名", strBatchName, fault));
+        ShowError(RefusalText(Tr("バッチファイル名"), strBatchName, fault));
         return;
     }
 
     if (const auto id = IdentityOf(choice->m_strPathName);
         id && std::find(keep.begin(), keep.end(), *id) != keep.end()) {
         ShowError(
-            "ファイル\n" + choice->m_strPathName +
-            "\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。");
+            Tr("ファイル\n") + choice->m_strPathName +
+            Tr("\nは分割したファイルか分割先のファイルのため、バッチファイルで上書きできません。"));
         return;
     }
 
@@ -149,12 +150,12 @@ void CEngineHost::WriteMergeBatch(const PieceHeader& header,
     try {
         text = MakeMergeBatchText(header, pieceNames, strBatchName);
     } catch (const std::bad_alloc&) {
-        ShowError(kTextNoMemory);
+        ShowError(Tr(kTextNoMemory));
         return;
     }
     if (!text) {
         // Every name was checked above; only a failing conversion can bring us here.
-        ShowError("バッチファイルの生成に失敗しました。");
+        ShowError(Tr("バッチファイルの生成に失敗しました。"));
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
@@ -43,7 +44,7 @@ void CEngineHost::MergeFromBatch(const MergeBatch& batch) {
     const PieceHeader& description = batch.m_description;
     if (batch.m_nPieces < 1 || !IsKnownScheme(description.m_nScheme) ||
         !IsPlainFileName(description.m_strName) || description.m_size < 0) {
-        ShowError(kTextMergeInfoFailed);
+        ShowError(Tr(kTextMergeInfoFailed));
         return;
     }
     File target;

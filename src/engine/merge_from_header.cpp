@@ -11,20 +11,21 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/file_status.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
 namespace {
 
-constexpr const char* kTextFirstHeaderFailed =
+constexpr const char* kTextFirstHeaderFailed = TrNoop(
     "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
     "　・ファイルが存在しない、又は壊れている\n"
     "　・Morvella で分割されたファイルではない\n"
-    "　・第１ファイルではない";
-constexpr const char* kTextPieceHeaderFailed =
+    "　・第１ファイルではない");
+constexpr const char* kTextPieceHeaderFailed = TrNoop(
     "ヘッダ情報の読み込みに失敗しました。以下の点を確認してください。\n\n"
     "　・ファイル(ディスク)が壊れている\n"
-    "　・Morvella で分割されたファイルではない";
+    "　・Morvella で分割されたファイルではない");
 
 // The pieces found from their headers: each piece's header is read and checked, the data after it
 // copied, and the first piece's header describes the file.
@@ -54,7 +55,7 @@ class HeaderPieces final : public PieceSource {
         return PieceData{nPieceSize - m_sought.HeaderSize(m_bHeader),
                          std::min<std::int64_t>(m_sought.HeaderSize(true), nPieceSize)};
     }
-    std::string DamagedPieceText() const override { return kTextPieceHeaderFailed; }
+    std::string DamagedPieceText() const override { return Tr(kTextPieceHeaderFailed); }
     bool IsLast(int) const override { return m_sought.m_bContinued == 0; }
 
   private:
@@ -79,12 +80,12 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
     if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
-        ShowError(kTextFirstHeaderFailed, m_strFile, ReadErrno(m_strFile));
+        ShowError(Tr(kTextFirstHeaderFailed), m_strFile, ReadErrno(m_strFile));
         return;
     }
     FileStatus first;
     if (GetStatus(m_strFile, first) && first.m_size > kLargestHeaderFile) {
-        ShowError(kTextMergeTooLarge);
+        ShowError(Tr(kTextMergeTooLarge));
         return;
     }
     HeaderPieces source(header, m_options.m_bHeader != 0);

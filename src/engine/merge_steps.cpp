@@ -12,14 +12,15 @@
 #include "platform/file_error.h"
 #include "platform/file_status.h"
 #include "platform/free_space.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
 namespace {
 
 std::string TargetIsInputText(const std::string& strTarget) {
-    return "結合先のファイル\n" + strTarget +
-           "\nは結合するファイル自身です。\n結合先のフォルダを変更して下さい。";
+    return Tr("結合先のファイル\n") + strTarget +
+           Tr("\nは結合するファイル自身です。\n結合先のフォルダを変更して下さい。");
 }
 
 }  // namespace
@@ -30,8 +31,8 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
     if (GetFreeBytes(host.m_strFolder) < description.m_size) {
         // No free space can be had of a folder that is not there; saying so helps more.
         host.ShowError(FolderIsMissing(host.m_strFolder)
-                           ? MissingFolderText("結合先", host.m_strFolder)
-                           : "結合先のディスク空き容量が足りません。",
+                           ? MissingFolderText(Tr("結合先"), host.m_strFolder)
+                           : Tr("結合先のディスク空き容量が足りません。"),
                        host.m_strFolder, FolderErrno(host.m_strFolder));
         return false;
     }
@@ -66,7 +67,7 @@ bool MergeSteps::OpenMergeTarget(CEngineHost& host, const PieceHeader& descripti
     }
     if (!target.Open(strTarget, File::modeCreate | File::modeWrite | File::shareDenyWrite |
                                     File::typeBinary)) {
-        host.ShowError("結合先のファイルがオープンできません。", strTarget, target.LastError());
+        host.ShowError(Tr("結合先のファイルがオープンできません。"), strTarget, target.LastError());
         return false;
     }
     host.NoteWritten(strTarget);
@@ -85,7 +86,7 @@ Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int n
     // A piece of 2 GiB or more belongs to no file below 2 GiB (the sizes a header describes):
     // only a file split without headers that still has that much to come takes one.
     if (status.m_size > kLargestHeaderFile && nRemaining <= kLargestHeaderFile) {
-        host.ShowError(kTextMergeTooLarge);
+        host.ShowError(Tr(kTextMergeTooLarge));
         return Step::Stop;
     }
     nPieceSize = status.m_size;
@@ -96,7 +97,7 @@ Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int n
         return Step::Stop;
     }
     if (!piece.Open(strPiece, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
-        host.ShowError("結合ファイルがオープンできません。", strPiece, piece.LastError());
+        host.ShowError(Tr("結合ファイルがオープンできません。"), strPiece, piece.LastError());
         return Step::Stop;
     }
     if (piece.Identity() == target.Identity()) {
@@ -126,8 +127,8 @@ void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string&
     }
     if (nCopied != description.m_size) {
         // The recorded description would make a wrong file look like the one that was split.
-        host.ShowError("結合したファイルのサイズが元のファイルと一致しません。\n" + strTarget +
-                       "\n分割されたファイルを確認して下さい。");
+        host.ShowError(Tr("結合したファイルのサイズが元のファイルと一致しません。\n") + strTarget +
+                       Tr("\n分割されたファイルを確認して下さい。"));
         return;
     }
     FileStatus restore;
@@ -138,12 +139,12 @@ void MergeSteps::FinishMerge(CEngineHost& host, File& target, const std::string&
     try {
         SetStatus(strTarget, restore);
     } catch (const FileError& error) {
-        host.ShowError("ファイル情報の設定に失敗しました。", error.Path(), error.Errno());
+        host.ShowError(Tr("ファイル情報の設定に失敗しました。"), error.Path(), error.Errno());
         return;
     }
     host.m_progressDlg.DestroyWindow();
     host.m_result.m_outcome = JobOutcome::Completed;
-    host.ShowInformation("ファイルの結合が終了しました。");
+    host.ShowInformation(Tr("ファイルの結合が終了しました。"));
 }
 
 }  // namespace vrn

@@ -20,6 +20,7 @@
 #include "platform/file_status.h"
 #include "platform/free_space.h"
 #include "platform/sha256.h"
+#include "platform/translation.h"
 
 namespace vrn {
 
@@ -29,12 +30,12 @@ namespace {
 // after the last (kCustomSizeIndex) takes the options' own size.
 constexpr std::array<std::int64_t, 5> kPieceCapacity = {0, 1457664, 1250304, 730112, 3145728};
 
-constexpr const char* kTextTooLargeForHeader =
+constexpr const char* kTextTooLargeForHeader = TrNoop(
     "分割するファイルが大きすぎます。\n"
     "ヘッダ情報のサイズ欄は2GB未満までのため、2GB以上のファイルはヘッダ情報を付けて分割できませ"
     "ん。\n"
     "設定の「分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付ける」をオフにして(vrn-cli では --no-header を付けて)、ヘッダ"
-    "情報なしで分割して下さい。";
+    "情報なしで分割して下さい。");
 
 // What the medium takes of one piece with the automatic size: its free space, as the 32-bit count
 // of old for a file below 2 GiB, and never more than one file there can hold (FAT32: 4 GiB - 1).
@@ -63,38 +64,41 @@ MediumRoom RoomFor(const std::string& strFolder, std::int64_t nFileSize) {
 // Why the size of the custom entry cannot cut this file, or empty.
 std::string CustomSizeFault(std::int64_t nCapacity, const PieceHeader& header, bool bHeader) {
     if (nCapacity <= 0) {
-        return "「ｻｲｽﾞ指定」の分割サイズが設定されていません。\n設定の「指定ｻｲｽﾞ」に分割サイズを入"
-               "力して下さい。";
+        return Tr(
+            "「ｻｲｽﾞ指定」の分割サイズが設定されていません。\n設定の「指定ｻｲｽﾞ」に分割サイズを入"
+            "力して下さい。");
     }
     if (const char* pszRefusal = CustomSizeRefusal(nCapacity, bHeader)) {
         return pszRefusal;
     }
     const int nHeader = header.HeaderSize(bHeader);
     if (nCapacity < nHeader + 1) {
-        return "指定サイズが小さすぎます。\nヘッダ情報と１バイト以上のデータが入るサイズ(このファイ"
-               "ルでは" +
-               std::to_string(nHeader + 1) + "バイト以上)を指定して下さい。";
+        return Tr("指定サイズが小さすぎます。\nヘッダ情報と１バイト以上のデータが入るサイズ("
+                  "このファイ"
+                  "ルでは") +
+               std::to_string(nHeader + 1) + Tr("バイト以上)を指定して下さい。");
     }
     return {};
 }
 
 std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fault) {
     if (fault == HeaderNameFault::NotShiftJis) {
-        return "ファイル名に、ヘッダ情報に書き込めない文字が含まれています。";
+        return Tr("ファイル名に、ヘッダ情報に書き込めない文字が含まれています。");
     }
-    const char* pszWhy = fault == HeaderNameFault::TooLong
-                             ? "\nは長すぎるため、ヘッダ情報に書き込めません。"
-                             : "\nは「\\」を含むか「英字:」で始まるため、ヘッダ情報に書き込めませ"
-                               "ん。";
-    return "ファイル名\n" + strName + pszWhy +
-           "\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。";
+    const char* pszWhy =
+        fault == HeaderNameFault::TooLong
+            ? Tr("\nは長すぎるため、ヘッダ情報に書き込めません。")
+            : Tr("\nは「\\」を含むか「英字:」で始まるため、ヘッダ情報に書き込めませ"
+                 "ん。");
+    return Tr("ファイル名\n") + strName + pszWhy +
+           Tr("\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。");
 }
 
 constexpr const char* kTextTooLittleSpace =
-    "分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。";
+    TrNoop("分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。");
 
 constexpr const char* kTextPieceOpenFailed =
-    "分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。";
+    TrNoop("分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。");
 
 }  // namespace
 
@@ -143,7 +147,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     m_progressDlg.SetPos(0);
     m_progressTally.Restart();
     if (!source.Open(m_strFile, File::modeRead | File::shareDenyWrite | File::typeBinary)) {
-        ShowError("分割するファイルがオープンできません。", m_strFile, source.LastError());
+        ShowError(Tr("分割するファイルがオープンできません。"), m_strFile, source.LastError());
         return;
     }
     job.sourceId = source.Identity();
@@ -199,13 +203,13 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;
-    ShowInformation("ファイルの分割が終了しました。");
+    ShowInformation(Tr("ファイルの分割が終了しました。"));
 }
 
 bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
     FileStatus status;
     if (!GetStatus(host.m_strFile, status)) {
-        host.ShowError("ファイル情報の取得に失敗しました。", host.m_strFile, errno);
+        host.ShowError(Tr("ファイル情報の取得に失敗しました。"), host.m_strFile, errno);
         return false;
     }
     // A folder has a size of its own, which says nothing about a split; it can never be opened
@@ -221,16 +225,16 @@ bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
     header.m_nPiece = 1;
     job.bHeader = host.m_options.m_bHeader != 0;
     if (job.bHeader && status.m_size > kLargestHeaderFile && !job.bFolder) {
-        host.ShowError(kTextTooLargeForHeader);
+        host.ShowError(Tr(kTextTooLargeForHeader));
         return false;
     }
     header.m_size = status.m_size;
     if (header.m_size == 0 && !job.bFolder) {
-        host.ShowError("分割するファイルのサイズが０バイトです。");
+        host.ShowError(Tr("分割するファイルのサイズが０バイトです。"));
         return false;
     }
     if (host.m_nSize < 0 || host.m_nSize > kCustomSizeIndex) {
-        host.ShowError("分割サイズの項目値が異常です。");
+        host.ShowError(Tr("分割サイズの項目値が異常です。"));
         return false;
     }
     job.bAuto = host.m_nSize == 0;
@@ -244,7 +248,7 @@ bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
         return false;
     }
     if (!job.bAuto && job.nCapacity >= header.m_size && !job.bFolder) {
-        host.ShowError("分割せずにコピーできるサイズです。");
+        host.ShowError(Tr("分割せずにコピーできるサイズです。"));
         return false;
     }
     // A name the merge would refuse to read back must not be written in the first place. A
@@ -262,7 +266,7 @@ Step SplitSteps::AskForMedium(CEngineHost& host, const SplitJob& job) {
     if (!job.bAuto || job.nRemaining >= job.header.m_size || job.bSameMedium) {
         return Step::Go;
     }
-    return host.AskRepairable(QuestionKind::NextMedium, "分割先の媒体を交換して下さい。",
+    return host.AskRepairable(QuestionKind::NextMedium, Tr("分割先の媒体を交換して下さい。"),
                               kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, host.m_strFolder);
 }
 
@@ -275,8 +279,9 @@ Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
         }
         // Removing an open file succeeds here, so the source must be recognised first.
         if (IdentityOf(strPiece) == job.sourceId) {
-            return "分割先のファイル\n" + strPiece +
-                   "\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して下さい。";
+            return Tr("分割先のファイル\n") + strPiece +
+                   Tr("\nは分割するファイル自身です。\n分割先か分割時のファイル名を変更して下さい"
+                      "。");
         }
         return {};
     };
@@ -298,7 +303,7 @@ Step SplitSteps::ClearPieceName(CEngineHost& host, const SplitJob& job,
     }
     // Another job (another split into this folder) may be writing it: it is not ours to take.
     if (IsLockedElsewhere(strPiece)) {
-        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+        return host.AskRetry(QuestionKind::RetryAfterError, Tr(kTextPieceOpenFailed), kCaptionError,
                              MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (!NothingAt(strPiece)) {
@@ -321,14 +326,14 @@ Step SplitSteps::CreatePiece(CEngineHost& host, SplitJob& job, const std::string
     if (nFree < job.header.HeaderSize(job.bHeader) + 1) {
         // No free space can be had of a folder that is not there; saying so helps more.
         const std::string strText = FolderIsMissing(host.m_strFolder)
-                                        ? MissingFolderText("分割先", host.m_strFolder)
-                                        : kTextTooLittleSpace;
+                                        ? MissingFolderText(Tr("分割先"), host.m_strFolder)
+                                        : Tr(kTextTooLittleSpace);
         return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
                              MB_RETRYCANCEL | MB_ICONHAND, host.m_strFolder,
                              FolderErrno(host.m_strFolder));
     }
     if (!host.OpenPieceFile(piece, strPiece)) {
-        return host.AskRetry(QuestionKind::RetryAfterError, kTextPieceOpenFailed, kCaptionError,
+        return host.AskRetry(QuestionKind::RetryAfterError, Tr(kTextPieceOpenFailed), kCaptionError,
                              MB_RETRYCANCEL | MB_ICONHAND, strPiece, piece.LastError());
     }
     host.NoteWritten(strPiece);
@@ -343,7 +348,7 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     const std::int64_t nData = std::min(nPieceCapacity - nHeader, job.nRemaining);
     header.m_bContinued = nPieceCapacity - nHeader < job.nRemaining ? 1 : 0;
     if (nHeader > 0 && !header.WriteTo(piece)) {
-        host.ShowError("ヘッダ情報の書き込みに失敗しました。");
+        host.ShowError(Tr("ヘッダ情報の書き込みに失敗しました。"));
         return Step::Stop;
     }
     // The free space a file system reports is more than one file can take there (block maps,
@@ -359,7 +364,7 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
         // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
         piece.Abort();
         RemoveFile(strPiece);
-        return host.AskRetry(QuestionKind::RetryAfterError, kTextTooLittleSpace, kCaptionError,
+        return host.AskRetry(QuestionKind::RetryAfterError, Tr(kTextTooLittleSpace), kCaptionError,
                              MB_RETRYCANCEL | MB_ICONHAND, strPiece);
     }
     if (bMediumFull && nCopied < job.nRemaining && header.m_bContinued == 0) {
@@ -367,14 +372,14 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
         header.m_bContinued = 1;
         piece.Seek(0);
         if (nHeader > 0 && !header.WriteTo(piece)) {
-            host.ShowError("ヘッダ情報の書き込みに失敗しました。");
+            host.ShowError(Tr("ヘッダ情報の書き込みに失敗しました。"));
             return Step::Stop;
         }
     }
     if (!bMediumFull && nCopied < nData) {
         // Only a change behind our back (the source cut short) gets here; going on would write
         // empty pieces without end.
-        host.ShowError("分割するファイルの読み込み中にサイズが変わりました。");
+        host.ShowError(Tr("分割するファイルの読み込み中にサイズが変わりました。"));
         return Step::Stop;
     }
     job.nRemaining -= nCopied;

@@ -1,4 +1,5 @@
 #include "pieces/checksum_list.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,7 +103,7 @@ std::optional<std::vector<ChecksumLine>> ParseChecksumList(std::string_view text
         }
         ChecksumLine entry;
         for (const char c : line.substr(0, kDigestDigits)) {
-            entry.m_strDigest += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            entry.m_strDigest += AsciiLower(c);
         }
         const std::string_view name = line.substr(kDigestDigits + 2);
         if (bEscaped) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,22 @@ namespace vrn {
 // at start-up, before any text is looked up.
 void InitTranslation(const char* pszLocaleDir);
 
+// The folder of the installed catalogues, or the one VRN_LOCALEDIR names (for the tests and CI,
+// which run the programs from the build folder).
+std::string LocaleDir();
+
 // The text for the user's language; the source text when the catalogue has none.
 const char* Tr(const char* pszSource);
 std::string Tr(const std::string& strSource);
+
+// The text for the user's language with %1 to %9 replaced by the values, so that a translation
+// can put them where its word order needs them.
+std::string Tr(const char* pszFormat, std::initializer_list<std::string_view> values);
+
+// Marks a text defined in a table, looked up by Tr where it is shown; the catalogue's template
+// finds it by this name.
+constexpr const char* TrNoop(const char* pszSource) {
+    return pszSource;
+}
 
 }  // namespace vrn

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/translation.h"
 #include "ui/dialog_builder.h"
 #include "ui/message_box.h"
 #include "ui/splitter_app.h"
@@ -37,6 +38,7 @@ bool WindowSystemGiven(std::span<const std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vrn::InitTranslation(vrn::LocaleDir().c_str());
     // Answered on the terminal, before any window system is needed.
     switch (vrn::FindTerminalRequest(Arguments(argc, argv))) {
         case vrn::TerminalRequest::Help:

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +45,31 @@ struct CliOptions {
     std::string m_strOutPath;
     std::string m_strErrPath;
     std::string m_strTerm;  // TERM for the program; empty: the test's own
+    // Changes to the test's environment for the child: "NAME=value" sets NAME, "NAME" alone
+    // removes it.
+    std::vector<std::string> m_environment = {};
 };
+
+// The test's environment with the changes made.
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> entries;
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    for (char** p = environ; *p != nullptr; ++p) {
+        const std::string_view entry = *p;
+        const bool bChanged = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return nameOf(change) == nameOf(entry);
+        });
+        if (!bChanged) {
+            entries.emplace_back(entry);
+        }
+    }
+    for (const std::string& change : changes) {
+        if (change.find('=') != std::string::npos) {
+            entries.push_back(change);
+        }
+    }
+    return entries;
+}
 
 class CliProcess {
   public:
@@ -132,15 +157,11 @@ class CliProcess {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        std::vector<std::string> envStore;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (options.m_strTerm.empty() || !std::string_view(*entry).starts_with("TERM=")) {
-                envStore.emplace_back(*entry);
-            }
-        }
+        std::vector<std::string> changes = options.m_environment;
         if (!options.m_strTerm.empty()) {
-            envStore.push_back("TERM=" + options.m_strTerm);
+            changes.push_back("TERM=" + options.m_strTerm);
         }
+        std::vector<std::string> envStore = ChildEnvironment(changes);
         std::vector<char*> envp;
         for (std::string& entry : envStore) {
             envp.push_back(entry.data());
