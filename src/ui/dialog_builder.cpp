@@ -75,7 +75,7 @@ bool CanTakeFocus(ControlKind kind) {
 
 QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent,
                              const DialogUnits& units) {
-    const QString text = ToQString(control.m_strText);
+    const QString text = TrText(control.m_strText);
     switch (control.m_kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
@@ -378,7 +378,7 @@ void OrderControls(std::span<const ControlTemplate> controls, std::span<QWidget*
 void FillComboBoxes(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     for (const InitItem& item : dialogTemplate.m_initItems) {
         if (auto* combo = FindControl<QComboBox>(&dialog, item.m_nControlId)) {
-            combo->addItem(ToQString(item.m_strText));
+            combo->addItem(TrText(item.m_strText));
         }
     }
     for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
@@ -392,7 +392,7 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
                  const ControlFactory& factory) {
     dialog.setWindowFlags(FlagsFor(dialogTemplate));
     dialog.setFont(DialogFont(dialogTemplate.m_nFontPoints));
-    dialog.setWindowTitle(ToQString(dialogTemplate.m_strCaption));
+    dialog.setWindowTitle(TrText(dialogTemplate.m_strCaption));
     const DialogUnits units = MeasureDialogUnits(dialog.font());
 
     const std::span<const ControlTemplate> controls = dialogTemplate.m_controls;
