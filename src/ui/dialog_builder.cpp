@@ -17,6 +17,7 @@
 
 #include "engine/window_services.h"
 #include "ui/app_icon.h"
+#include "ui/dialog_growth.h"
 #include "ui/mnemonic_click.h"
 #include "ui/qt_text.h"
 
@@ -398,10 +399,12 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
     const std::span<const ControlTemplate> controls = dialogTemplate.m_controls;
     const std::vector<QWidget*> widgets = MakeControls(dialog, controls, factory, units);
     ConnectLabels(controls, widgets);
-    FitTexts(controls, widgets, units.ToPixelsX(dialogTemplate.m_cx));
+    const int nWidth = MakeRoomForTexts(controls, widgets, dialogTemplate.m_initItems, units,
+                                        units.ToPixelsX(dialogTemplate.m_cx));
+    FitTexts(controls, widgets, nWidth);
     OrderControls(controls, widgets);
     FillComboBoxes(dialog, dialogTemplate);
-    dialog.setFixedSize(units.ToPixelsX(dialogTemplate.m_cx), units.ToPixelsY(dialogTemplate.m_cy));
+    dialog.setFixedSize(nWidth, units.ToPixelsY(dialogTemplate.m_cy));
 }
 
 int ControlId(const QObject* widget) {
