@@ -1,6 +1,8 @@
 // Renders the README's screenshots from the real dialogs, offscreen: the main dialog, and the
 // main dialog during a split with the progress window over it.
-// Usage: vrn-screenshots <output folder>
+// Usage: vrn-screenshots <output folder> [<language> <catalogue folder>]
+// With a language the texts come from that catalogue, in the locale of the environment, and the
+// files are named main-dialog-<language>.png and so on.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +13,7 @@
 
 #include "engine/engine_messages.h"
 #include "platform/profile.h"
+#include "platform/translation.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
 #include "ui/main_dlg.h"
@@ -36,8 +39,11 @@ QPixmap Framed(QWidget& window) {
     return framed;
 }
 
+QString g_suffix;  // "-<language>" for a translation's files
+
 bool Save(const QPixmap& pixmap, const QDir& folder, const char* pszName) {
-    const QString path = folder.filePath(QString::fromLatin1(pszName));
+    const QString path =
+        folder.filePath(QString::fromLatin1(pszName) + g_suffix + QStringLiteral(".png"));
     if (!pixmap.save(path, "PNG")) {
         std::fprintf(stderr, "vrn-screenshots: cannot write %s\n", qPrintable(path));
         return false;
@@ -51,13 +57,18 @@ bool Save(const QPixmap& pixmap, const QDir& folder, const char* pszName) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vrn-screenshots <output folder>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: vrn-screenshots <output folder> [<language> <catalogue folder>]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (argc == 4) {
+        g_suffix = QStringLiteral("-") + QString::fromLocal8Bit(argv[2]);
+        vrn::InitTranslation(argv[3]);
+    }
     QApplication::setFont(vrn::ui::DialogFont(9));
-    vrn::ui::InstallJapaneseTranslation(app);
+    vrn::ui::InstallQtTranslation(app);
 
     // A profile of its own, with a short history, so that nobody's real one is shown or used.
     QTemporaryDir config;
@@ -74,7 +85,7 @@ int main(int argc, char** argv) {
     dlg.m_strFolder = "/media/user/FLOPPY";
     dlg.show();
     QApplication::processEvents();
-    bool bOk = Save(Framed(dlg), folder, "main-dialog.png");
+    bool bOk = Save(Framed(dlg), folder, "main-dialog");
 
     // The second of three pieces, a little under half way.
     dlg.m_progressDlg.OpenProgress();
@@ -91,7 +102,7 @@ int main(int argc, char** argv) {
         painter.drawPixmap(scene.width() - progress.width(), scene.height() - progress.height(),
                            progress);
     }
-    bOk = Save(scene, folder, "split-progress.png") && bOk;
+    bOk = Save(scene, folder, "split-progress") && bOk;
     dlg.m_progressDlg.DestroyWindow();
 
     // The settings with headers off, the batch file on and a size of one's own.
@@ -104,6 +115,6 @@ int main(int argc, char** argv) {
     settings.OnOptionChanged();
     settings.show();
     QApplication::processEvents();
-    bOk = Save(Framed(settings), folder, "settings-dialog.png") && bOk;
+    bOk = Save(Framed(settings), folder, "settings-dialog") && bOk;
     return bOk ? 0 : 1;
 }

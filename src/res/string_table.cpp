@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/translation.h"
+
 namespace vrn {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr std::array<std::pair<unsigned, std::string_view>, 2> kStrings = {{
 std::string_view LoadResourceString(unsigned nId) {
     for (const auto& [id, text] : kStrings) {
         if (id == nId) {
-            return text;
+            return Tr(text.data());  // each text is a literal, so it ends in a NUL
         }
     }
     return {};

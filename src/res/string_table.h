@@ -9,7 +9,7 @@ enum StringId : unsigned {
     IDS_PROGRESS_CAPTION = 104,  // the progress window's caption
 };
 
-// The text of a string resource; empty for an unknown id.
+// The text of a string resource in the user's language; empty for an unknown id.
 std::string_view LoadResourceString(unsigned nId);
 
 }  // namespace vrn

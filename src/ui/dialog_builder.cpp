@@ -17,6 +17,7 @@
 
 #include "engine/window_services.h"
 #include "ui/app_icon.h"
+#include "ui/dialog_growth.h"
 #include "ui/mnemonic_click.h"
 #include "ui/qt_text.h"
 
@@ -75,7 +76,7 @@ bool CanTakeFocus(ControlKind kind) {
 
 QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent,
                              const DialogUnits& units) {
-    const QString text = ToQString(control.m_strText);
+    const QString text = TrText(control.m_strText);
     switch (control.m_kind) {
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
@@ -378,7 +379,7 @@ void OrderControls(std::span<const ControlTemplate> controls, std::span<QWidget*
 void FillComboBoxes(QDialog& dialog, const DialogTemplate& dialogTemplate) {
     for (const InitItem& item : dialogTemplate.m_initItems) {
         if (auto* combo = FindControl<QComboBox>(&dialog, item.m_nControlId)) {
-            combo->addItem(ToQString(item.m_strText));
+            combo->addItem(TrText(item.m_strText));
         }
     }
     for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
@@ -392,16 +393,18 @@ void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
                  const ControlFactory& factory) {
     dialog.setWindowFlags(FlagsFor(dialogTemplate));
     dialog.setFont(DialogFont(dialogTemplate.m_nFontPoints));
-    dialog.setWindowTitle(ToQString(dialogTemplate.m_strCaption));
+    dialog.setWindowTitle(TrText(dialogTemplate.m_strCaption));
     const DialogUnits units = MeasureDialogUnits(dialog.font());
 
     const std::span<const ControlTemplate> controls = dialogTemplate.m_controls;
     const std::vector<QWidget*> widgets = MakeControls(dialog, controls, factory, units);
     ConnectLabels(controls, widgets);
-    FitTexts(controls, widgets, units.ToPixelsX(dialogTemplate.m_cx));
+    const int nWidth = MakeRoomForTexts(controls, widgets, dialogTemplate.m_initItems, units,
+                                        units.ToPixelsX(dialogTemplate.m_cx));
+    FitTexts(controls, widgets, nWidth);
     OrderControls(controls, widgets);
     FillComboBoxes(dialog, dialogTemplate);
-    dialog.setFixedSize(units.ToPixelsX(dialogTemplate.m_cx), units.ToPixelsY(dialogTemplate.m_cy));
+    dialog.setFixedSize(nWidth, units.ToPixelsY(dialogTemplate.m_cy));
 }
 
 int ControlId(const QObject* widget) {

@@ -37,10 +37,11 @@ DialogUnits MeasureDialogUnits(const QFont& font);
 // the standard one. The widget must be a child of the given parent.
 using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
 
-// Creates the template's controls on the dialog in template order, sizes the dialog (fixed
-// size), sets its font, caption and frame, the Tab order, default button, radio groups, label
-// mnemonics and the list entries of the template. Buttons 1 and 2 run accept() and reject();
-// a button's mnemonic clicks it at once, with the focus on it.
+// Creates the template's controls on the dialog in template order (wider where a translated
+// text needs room: MakeRoomForTexts), sizes the dialog (fixed size), sets its font, caption and
+// frame, the Tab order, default button, radio groups, label mnemonics and the list entries of the
+// template. Buttons 1 and 2 run accept() and reject(); a button's mnemonic clicks it at once, with
+// the focus on it.
 void BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate,
                  const ControlFactory& factory = {});
 

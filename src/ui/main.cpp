@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("vrn"));
     // Message boxes and choosers use the dialogs' Japanese font too.
     QApplication::setFont(vrn::ui::DialogFont(9));
-    if (!vrn::ui::InstallJapaneseTranslation(app)) {
+    if (!vrn::ui::InstallQtTranslation(app)) {
         std::fputs("vrn: Qt's Japanese translation (qtbase_ja) was not found\n", stderr);
     }
 

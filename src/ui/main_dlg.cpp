@@ -17,6 +17,7 @@
 #include "app/piece_size.h"
 #include "engine/engine_messages.h"
 #include "platform/file_error.h"
+#include "platform/translation.h"
 #include "res/dialog_templates.h"
 #include "res/string_table.h"
 #include "ui/about_dlg.h"
@@ -44,13 +45,13 @@ const DialogTemplate& MainTemplate() {
 std::vector<std::pair<std::string, std::string>> BrowseFileFilters(bool bMerge) {
     std::vector<std::pair<std::string, std::string>> filters;
     if (bMerge) {
-        filters.emplace_back("Morvella ﾌｧｲﾙ (*.vrn;*.001)", "*.vrn;*.001");
-        filters.emplace_back("ﾊﾞｯﾁ ﾌｧｲﾙ (*.bat)", "*.bat");
+        filters.emplace_back(Tr("Morvella ﾌｧｲﾙ (*.vrn;*.001)"), "*.vrn;*.001");
+        filters.emplace_back(Tr("ﾊﾞｯﾁ ﾌｧｲﾙ (*.bat)"), "*.bat");
     }
-    filters.emplace_back("すべてのﾌｧｲﾙ (*.*)", "*.*");
-    filters.emplace_back("圧縮ﾌｧｲﾙ (*.lzh;*.zip;*.arj;*.??_)", "*.lzh;*.zip;*.arj;*.??_");
-    filters.emplace_back("実行ﾌｧｲﾙ (*.exe)", "*.exe");
-    filters.emplace_back("ﾃｷｽﾄﾌｧｲﾙ (*.txt)", "*.txt");
+    filters.emplace_back(Tr("すべてのﾌｧｲﾙ (*.*)"), "*.*");
+    filters.emplace_back(Tr("圧縮ﾌｧｲﾙ (*.lzh;*.zip;*.arj;*.??_)"), "*.lzh;*.zip;*.arj;*.??_");
+    filters.emplace_back(Tr("実行ﾌｧｲﾙ (*.exe)"), "*.exe");
+    filters.emplace_back(Tr("ﾃｷｽﾄﾌｧｲﾙ (*.txt)"), "*.txt");
     return filters;
 }
 
@@ -61,8 +62,8 @@ CMainDlg::CMainDlg(AppOptions& options, const Profile& profile, QWidget* pParent
       m_folderHistory("Directory History", profile),
       m_fileHistory("File History", profile),
       m_progressDlg(this),
-      m_strDestLabel(kSplitDestLabel),
-      m_strFileLabel(kSplitFileLabel),
+      m_strDestLabel(Tr(kSplitDestLabel)),
+      m_strFileLabel(Tr(kSplitFileLabel)),
       m_options(options),
       m_jobRunner(
           m_progressDlg, [this](const Question& question) { return Ask(question); },
@@ -117,15 +118,15 @@ void CMainDlg::OnInitDialog() {
     // do not let a program extend the window menu.
 
     if (m_pSizeList != nullptr) {
-        m_pSizeList->setToolTip(QStringLiteral("分割時のﾌｧｲﾙｻｲｽﾞ"));
+        m_pSizeList->setToolTip(TrText("分割時のﾌｧｲﾙｻｲｽﾞ"));
     }
     // The "..." buttons are named to screen readers by what their tooltips say.
     if (auto* pButton = FindControl<QPushButton>(this, IDC_MAIN_BROWSE_FILE)) {
-        pButton->setToolTip(QStringLiteral("分割/結合ﾌｧｲﾙ参照"));
+        pButton->setToolTip(TrText("分割/結合ﾌｧｲﾙ参照"));
         pButton->setAccessibleName(pButton->toolTip());
     }
     if (auto* pButton = FindControl<QPushButton>(this, IDC_MAIN_BROWSE_FOLDER)) {
-        pButton->setToolTip(QStringLiteral("分割/結合先参照"));
+        pButton->setToolTip(TrText("分割/結合先参照"));
         pButton->setAccessibleName(pButton->toolTip());
     }
 
@@ -200,16 +201,16 @@ void CMainDlg::SetModeControlsEnabled(bool bEnabled) {
 
 void CMainDlg::OnSplit() {
     UpdateData(true);
-    m_strFileLabel = kSplitFileLabel;
-    m_strDestLabel = kSplitDestLabel;
+    m_strFileLabel = Tr(kSplitFileLabel);
+    m_strDestLabel = Tr(kSplitDestLabel);
     UpdateData(false);
     SetModeControlsEnabled(true);
 }
 
 void CMainDlg::OnMerge() {
     UpdateData(true);
-    m_strFileLabel = kMergeFileLabel;
-    m_strDestLabel = kMergeDestLabel;
+    m_strFileLabel = Tr(kMergeFileLabel);
+    m_strDestLabel = Tr(kMergeDestLabel);
     UpdateData(false);
     SetModeControlsEnabled(false);
 }
@@ -218,7 +219,7 @@ void CMainDlg::OnBrowseFile() {
     UpdateData(true);
     const bool bMerge = m_nOperation != 0;
     OpenFileRequest request;
-    request.m_strTitle = bMerge ? "結合ﾌｧｲﾙ選択" : "分割ﾌｧｲﾙ選択";
+    request.m_strTitle = Tr(bMerge ? "結合ﾌｧｲﾙ選択" : "分割ﾌｧｲﾙ選択");
     request.m_strFileName = bMerge ? "*.vrn;*.001" : "*.*";
     request.m_filters = BrowseFileFilters(bMerge);
     const std::optional<std::string> chosen = ChooseOpenFile(this, request);
@@ -233,8 +234,8 @@ void CMainDlg::OnBrowseFile() {
 void CMainDlg::OnBrowseFolder() {
     UpdateData(true);
     FolderRequest request;
-    request.m_strTitle =
-        m_nOperation != 0 ? "ﾌｧｲﾙの結合先を選択してください。" : "ﾌｧｲﾙの分割先を選択してください。";
+    request.m_strTitle = Tr(m_nOperation != 0 ? "ﾌｧｲﾙの結合先を選択してください。"
+                                              : "ﾌｧｲﾙの分割先を選択してください。");
     const std::optional<std::string> chosen = ChooseFolder(this, request);
     if (!chosen || chosen->empty()) {
         return;
@@ -284,18 +285,18 @@ void CMainDlg::OnStart() {
     try {
         m_jobRunner.Run(JobFromMembers(m_nOperation, m_nSize, m_strFile, m_strFolder, m_options));
     } catch (const std::bad_alloc&) {
-        strFailure = kTextNoMemory;
+        strFailure = Tr(kTextNoMemory);
     } catch (const FileError& error) {
-        strFailure = FileErrorText(error);
+        strFailure = Tr(FileErrorText(error));
     } catch (const std::exception& error) {
-        strFailure = std::string("処理を続けられませんでした。\n") + error.what();
+        strFailure = std::string(Tr("処理を続けられませんでした。")) + "\n" + error.what();
     } catch (...) {
-        strFailure = "処理を続けられませんでした。";
+        strFailure = Tr("処理を続けられませんでした。");
     }
     m_progressDlg.DestroyWindow();
     m_bJobRunning = false;
     if (!strFailure.empty()) {
-        ShowMessageBox(this, strFailure, kCaptionError, MB_OK | MB_ICONHAND);
+        ShowMessageBox(this, strFailure, Tr(kCaptionError), MB_OK | MB_ICONHAND);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
+#include <string_view>
 #include <vector>
 
 #include "engine/window_services.h"
+#include "platform/translation.h"
 #include "ui/test_hooks.h"
 
 namespace vrn::ui {
@@ -60,6 +62,20 @@ bool InstallJapaneseTranslation(QCoreApplication& app) {
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
+    }
+    return true;
+}
+
+bool InstallQtTranslation(QCoreApplication& app) {
+    // A text every catalogue translates: where it stays the source, so do all the others.
+    constexpr char kProbe[] = "ｷｬﾝｾﾙ";
+    if (std::string_view(Tr(kProbe)) == kProbe) {
+        return InstallJapaneseTranslation(app);
+    }
+    if (auto* translator = app.findChild<QTranslator*>(QLatin1String(kTranslatorName),
+                                                       Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
     }
     return true;
 }

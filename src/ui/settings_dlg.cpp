@@ -6,7 +6,9 @@
 
 #include "app/app_options.h"
 #include "app/piece_size.h"
+#include "engine/engine_messages.h"
 #include "engine/window_services.h"
+#include "platform/translation.h"
 #include "res/dialog_templates.h"
 #include "ui/dialog_builder.h"
 #include "ui/message_box.h"
@@ -76,15 +78,18 @@ bool CSettingsDlg::CheckCustomSize() {
     const std::optional<std::int64_t> nSize = ParsePieceSize(m_strCustomSize);
     if (!m_strCustomSize.empty() && !nSize) {
         pszFault =
-            "指定サイズが正しくありません。\n25M、4095M、1.5G、700000 のように、バイト数か"
-            "K、M、G (1024の累乗) を付けた数を入力して下さい。";
+            Tr("指定サイズが正しくありません。\n25M、4095M、1.5G、700000 のように、バイト数か"
+               "K、M、G (1024の累乗) を付けた数を入力して下さい。");
     } else if (nSize) {
         pszFault = CustomSizeRefusal(*nSize, m_bHeader != 0);
+        if (pszFault != nullptr) {
+            pszFault = Tr(pszFault);
+        }
     }
     if (pszFault == nullptr) {
         return true;
     }
-    ShowMessageBox(this, pszFault, "ｴﾗｰ", MB_OK | MB_ICONHAND);
+    ShowMessageBox(this, pszFault, Tr(kCaptionError), MB_OK | MB_ICONHAND);
     auto* field = FindControl<QLineEdit>(this, IDC_SETTINGS_CUSTOM_SIZE);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
