@@ -11,6 +11,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
+#include "engine/recovery_steps.h"
 #include "engine/split_steps.h"
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
@@ -135,6 +136,10 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     if (bChecksum && !job.bFolder && !ChecksumSteps::CheckNames(*this, job.header)) {
         return;
     }
+    const bool bRecovery = m_options.m_bRecovery != 0;
+    if (bRecovery && !RecoverySteps::CheckSplit(*this, job)) {
+        return;
+    }
     std::vector<ChecksumLine> checksumLines;
     Sha256 wholeDigest;
 
@@ -194,12 +199,19 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         }
     }
 
+    std::string strRecoveryNote;
+    if (bRecovery && !RecoverySteps::WriteRecovery(*this, job, strRecoveryNote)) {
+        m_progressDlg.DestroyWindow();
+        return;
+    }
+
     m_progressDlg.DestroyWindow();
     if (MakesMergeBatch(m_options)) {
         WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;
-    ShowInformation("ファイルの分割が終了しました。");
+    ShowInformation("ファイルの分割が終了しました。" +
+                    (strRecoveryNote.empty() ? "" : "\n" + strRecoveryNote));
 }
 
 bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {
