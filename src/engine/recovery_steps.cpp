@@ -64,6 +64,15 @@ RecoveryProgress BarProgress(CEngineHost& host, ProgressWindow& progress) {
     };
 }
 
+// Cancel for a repair; once the stop is confirmed it stays so without asking again (the check
+// may still report pieces that other threads finish).
+RecoveryProgress CancelOnly(CEngineHost& host) {
+    return [&host, bStopped = false](std::int64_t, std::int64_t) mutable {
+        bStopped = bStopped || !host.GoesOn();
+        return !bStopped;
+    };
+}
+
 }  // namespace
 
 bool RecoverySteps::CheckSplit(CEngineHost& host, const SplitJob& job) {
@@ -196,8 +205,7 @@ std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::str
         return std::nullopt;
     }
     host.m_progressDlg.SetStatusText(kTextRepairStatus);
-    const RepairReport report =
-        RepairSet(strFolder, *base, [&host](std::int64_t, std::int64_t) { return host.GoesOn(); });
+    const RepairReport report = RepairSet(strFolder, *base, CancelOnly(host));
     if (report.m_verdict == RepairVerdict::Stopped) {
         return Step::Stop;
     }

@@ -372,6 +372,35 @@ TEST(RecoveryMergeFailed, TooManyLostSaysWhyAndAsksAsBefore) {
     EXPECT_EQ(merge.engine.Result().m_outcome, JobOutcome::Stopped);
 }
 
+// Cancel during the repair asks the stop question; Yes stops the merge and leaves the piece
+// missing, nothing half-made in its place.
+TEST(RecoveryMergeCancel, CancelDuringTheRepairStopsTheMerge) {
+    TempDir dir;
+    SplitWithRecovery(dir);
+    fs::remove(PieceOf(dir, 2));
+    ScriptedJob merge;
+    StartMerge(merge, dir, true);
+    merge.host.m_progress.m_onTakeCancel = [&](int) {
+        if (!merge.host.m_progress.m_statusLines.empty() &&
+            merge.host.m_progress.m_statusLines.back() == "修復中！") {
+            merge.host.m_progress.PressCancel();
+        }
+    };
+    merge.host.Answer(IDYES);  // repair
+    merge.host.Answer(IDYES);  // stop
+    merge.engine.OnStart();
+    ASSERT_EQ(merge.host.m_boxes.size(), 2u) << testing::PrintToString(merge.Texts());
+    EXPECT_EQ(merge.host.m_boxes[1].m_kind, QuestionKind::Stop);
+    EXPECT_EQ(merge.engine.Result().m_outcome, JobOutcome::Stopped);
+    EXPECT_FALSE(Exists(PieceOf(dir, 2)));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "pieces")) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left.size(), 3u + 1u + Par2Files(dir / "pieces").size())
+        << testing::PrintToString(left);
+}
+
 // Recovery files that par2 made over our pieces, under a name of its own.
 TEST(RecoveryMergePar2, RebuildsFromASetThatPar2Created) {
     VRN_NEED_PAR2();
