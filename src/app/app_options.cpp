@@ -31,6 +31,14 @@ AppOptions ReadAppOptions(const Profile& profile) {
     // Stored as plain decimal bytes; the field's forms ("25M") are taken too.
     options.m_nCustomSize =
         ParsePieceSize(profile.GetString(kSection, "CustomSize", "")).value_or(0);
+    options.m_bRecovery = profile.GetInt(kSection, "Recovery", 0);
+    // A redundancy out of range is no choice the dialog could have stored.
+    options.m_nRecoveryPercent =
+        profile.GetInt(kSection, "RecoveryPercent", kDefaultRecoveryPercent);
+    if (options.m_nRecoveryPercent < kMinRecoveryPercent ||
+        options.m_nRecoveryPercent > kMaxRecoveryPercent) {
+        options.m_nRecoveryPercent = kDefaultRecoveryPercent;
+    }
     return options;
 }
 
@@ -48,6 +56,14 @@ void WriteAppOptions(const Profile& profile, const AppOptions& options) {
     // a size cleared later is stored as 0, which reads as none.
     if (options.m_nCustomSize > 0 || !profile.GetString(kSection, "CustomSize", "").empty()) {
         values.emplace_back("CustomSize", std::to_string(options.m_nCustomSize));
+    }
+    // Both only once set, as the list above.
+    if (options.m_bRecovery != 0 || !profile.GetString(kSection, "Recovery", "").empty()) {
+        values.emplace_back("Recovery", std::to_string(options.m_bRecovery));
+    }
+    if (options.m_nRecoveryPercent != kDefaultRecoveryPercent ||
+        !profile.GetString(kSection, "RecoveryPercent", "").empty()) {
+        values.emplace_back("RecoveryPercent", std::to_string(options.m_nRecoveryPercent));
     }
     profile.WriteStrings(kSection, values);
 }

@@ -15,7 +15,13 @@ struct AppOptions {
     // "CustomSize": the capacity of the size list's custom entry in bytes, header included;
     // 0 while none is set (a stored text that is no size reads as 0 too).
     std::int64_t m_nCustomSize = 0;
+    int m_bRecovery = 0;          // "Recovery": write PAR2 recovery files after a split
+    int m_nRecoveryPercent = 10;  // "RecoveryPercent": their redundancy, 1-100
 };
+
+inline constexpr int kMinRecoveryPercent = 1;
+inline constexpr int kMaxRecoveryPercent = 100;
+inline constexpr int kDefaultRecoveryPercent = 10;
 
 // Whether a merge batch file can rebuild pieces split with these options. It joins whole pieces:
 // with headers (bHeader) it would rebuild a broken file, and under one name for all pieces

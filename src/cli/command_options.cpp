@@ -22,9 +22,10 @@ namespace {
 constexpr const char* kUsage = TrNoop(
     "使用方法:\n"
     "  vrn-cli split [--size N] [--bytes SIZE] [--naming N] [--no-header]"
-    " [--batch | --batch-file NAME] [--checksum] FILE FOLDER\n"
+    " [--batch | --batch-file NAME] [--checksum] [--recovery PERCENT] FILE FOLDER\n"
     "  vrn-cli merge FILE FOLDER\n"
     "  vrn-cli verify FILE\n"
+    "  vrn-cli repair FILE\n"
     "  (split と merge の前後に -q, -y, -n を置けます)\n"
     "  vrn-cli --help | --version\n"
     "\n"
@@ -41,9 +42,13 @@ constexpr const char* kUsage = TrNoop(
     "  --batch-file NAME  結合用ﾊﾞｯﾁﾌｧｲﾙを NAME で作る (拡張子がなければ .bat)\n"
     "                     ﾊﾞｯﾁﾌｧｲﾙが結合できるのは --no-header で分割したﾌｧｲﾙだけです。\n"
     "  --checksum         ﾁｪｯｸｻﾑﾌｧｲﾙ (ﾌｧｲﾙ名.sha256) を FOLDER に作る\n"
+    "  --recovery PERCENT ﾘｶﾊﾞﾘﾌｧｲﾙ (ﾌｧｲﾙ名.par2 と .volX+Y.par2, PAR 2.0) を冗長度\n"
+    "                     PERCENT (1 から 100) で FOLDER に作る。--size 0 (自動) 以外で使えます\n"
     "merge: 第１ファイルか結合用ﾊﾞｯﾁﾌｧｲﾙ FILE から元のファイルを FOLDER に作ります。\n"
     "  ﾁｪｯｸｻﾑﾌｧｲﾙがあれば、分割されたﾌｧｲﾙと結合したﾌｧｲﾙを照合します。\n"
     "verify: 第１ファイル、結合用ﾊﾞｯﾁﾌｧｲﾙかﾁｪｯｸｻﾑﾌｧｲﾙ FILE の隣にあるﾌｧｲﾙを照合します。\n"
+    "repair: FILE (第１ファイル、結合用ﾊﾞｯﾁﾌｧｲﾙ、ﾁｪｯｸｻﾑﾌｧｲﾙか .par2) の隣にある\n"
+    "  ﾘｶﾊﾞﾘﾌｧｲﾙで、見つからないか壊れている分割されたﾌｧｲﾙを元どおりに作り直します。\n"
     "\n"
     "  -q, --quiet        情報のﾒｯｾｰｼﾞと進行状況を表示しない (質問とｴﾗｰは表示します)\n"
     "  -y, --yes          ﾌｧｲﾙを上書きする質問にすべて はい と答える\n"
@@ -53,8 +58,8 @@ constexpr const char* kUsage = TrNoop(
     "空行は最初の選択肢です。ただしﾌｧｲﾙを上書きする質問では いいえ です。\n"
     "入力が終わると、処理を止める答えを選びます。\n"
     "Ctrl+C は処理中ならキャンセルの要求になります。\n"
-    "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある),"
-    " 2 引数の誤り, 130 Ctrl+C で中止\n");
+    "終了コード: 0 完了, 1 中止または失敗 (verify: 壊れているか見つからないﾌｧｲﾙがある,"
+    " repair: 修復できない), 2 引数の誤り, 130 Ctrl+C で中止\n");
 
 // What the user asked to see on standard output.
 CommandAnswer Print(std::string text) {
@@ -83,11 +88,12 @@ std::optional<int> NumberInRange(const std::string& strText, int nLow, int nHigh
 }
 
 // The options that take a value, for the message when the value is missing.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kValueOptions{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kValueOptions{{
     {"--size", TrNoop("--size には 0 から 5 の数を指定してください。")},
     {"--naming", TrNoop("--naming には 0 から 3 の数を指定してください。")},
     {"--batch-file", TrNoop("--batch-file にﾌｧｲﾙ名を指定してください。")},
     {"--bytes", TrNoop("--bytes には 25M, 1.5G, 700000 のようなｻｲｽﾞを指定してください。")},
+    {"--recovery", TrNoop("--recovery には 1 から 100 の数 (冗長度 %) を指定してください。")},
 }};
 
 std::string MissingValueText(int argc, const char* const* argv) {
@@ -108,6 +114,7 @@ struct SplitValues {
     std::string strNaming;
     std::string strBytes;
     std::string strBatchFile;
+    std::string strRecovery;
     bool bNoHeader = false;
     bool bBatch = false;
     bool bChecksum = false;
@@ -115,6 +122,7 @@ struct SplitValues {
     CLI::Option* naming = nullptr;
     CLI::Option* bytes = nullptr;
     CLI::Option* batchFile = nullptr;
+    CLI::Option* recovery = nullptr;
 };
 
 // A subcommand and its FILE and FOLDER (FOLDER null for verify).
@@ -138,6 +146,7 @@ struct CommandLine {
     Subcommand splitCommand;
     Subcommand mergeCommand;
     Subcommand verifyCommand;
+    Subcommand repairCommand;
 };
 
 // Before or after the subcommand, as the subcommands fall through to these.
@@ -171,7 +180,9 @@ void AddSplitOptions(CLI::App& split, SplitValues& values) {
     split.add_flag("--batch", values.bBatch);
     split.add_flag("--checksum", values.bChecksum);
     values.batchFile = split.add_option("--batch-file", values.strBatchFile);
-    for (CLI::Option* option : {values.size, values.naming, values.batchFile, values.bytes}) {
+    values.recovery = split.add_option("--recovery", values.strRecovery);
+    for (CLI::Option* option :
+         {values.size, values.naming, values.batchFile, values.bytes, values.recovery}) {
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
 }
@@ -182,6 +193,7 @@ void DefineCommandLine(CommandLine& line) {
     AddSplitOptions(*line.splitCommand.app, line.split);
     line.mergeCommand = AddSubcommand(line, "merge", true);
     line.verifyCommand = AddSubcommand(line, "verify", false);
+    line.repairCommand = AddSubcommand(line, "repair", false);
 }
 
 // CLI11's own answers and errors, in our words.
@@ -205,8 +217,9 @@ std::optional<CommandAnswer> RunParser(CommandLine& line, int argc, const char* 
 // The words no option or subcommand took, at every level.
 std::vector<std::string> Extras(const CommandLine& line) {
     std::vector<std::string> extras;
-    const std::array<const CLI::App*, 4> levels{&line.app, line.splitCommand.app,
-                                                line.mergeCommand.app, line.verifyCommand.app};
+    const std::array<const CLI::App*, 5> levels{&line.app, line.splitCommand.app,
+                                                line.mergeCommand.app, line.verifyCommand.app,
+                                                line.repairCommand.app};
     for (const CLI::App* level : levels) {
         for (const std::string& strExtra : level->remaining()) {
             if (strExtra != "--") {  // CLI11 keeps the end of the options among the extras
@@ -227,8 +240,9 @@ std::optional<CommandAnswer> CheckWords(const CommandLine& line,
     }
     const bool bSplit = line.splitCommand.app->parsed();
     const bool bMerge = line.mergeCommand.app->parsed();
-    const int nCommands =
-        (bSplit ? 1 : 0) + (bMerge ? 1 : 0) + (line.verifyCommand.app->parsed() ? 1 : 0);
+    const bool bRepair = line.repairCommand.app->parsed();
+    const int nCommands = (bSplit ? 1 : 0) + (bMerge ? 1 : 0) +
+                          (line.verifyCommand.app->parsed() ? 1 : 0) + (bRepair ? 1 : 0);
     if (nCommands == 0) {
         if (!extras.empty()) {
             return UsageError(Tr("不明なｻﾌﾞｺﾏﾝﾄﾞです: ") + extras.front());
@@ -237,6 +251,9 @@ std::optional<CommandAnswer> CheckWords(const CommandLine& line,
     }
     if (bSplit && bMerge) {
         return UsageError(Tr("split と merge は同時に指定できません。"));
+    }
+    if (bRepair && nCommands > 1) {
+        return UsageError("repair は split、merge や verify と同時に指定できません。");
     }
     if (nCommands > 1) {
         return UsageError(Tr("verify は split や merge と同時に指定できません。"));
@@ -316,6 +333,24 @@ std::optional<CommandAnswer> ReadOutputs(const SplitValues& values, CommandReque
     return std::nullopt;
 }
 
+// --recovery: the recovery files and their redundancy.
+std::optional<CommandAnswer> ReadRecovery(const SplitValues& values, CommandRequest& request) {
+    if (values.recovery->count() == 0) {
+        return std::nullopt;
+    }
+    const std::optional<int> nPercent =
+        NumberInRange(values.strRecovery, kMinRecoveryPercent, kMaxRecoveryPercent);
+    if (!nPercent) {
+        return UsageError(kValueOptions[4].second);
+    }
+    if (request.m_nSize == 0) {
+        return UsageError("--recovery は --size 0 (自動) とは同時に指定できません。");
+    }
+    request.m_options.m_bRecovery = 1;
+    request.m_options.m_nRecoveryPercent = *nPercent;
+    return std::nullopt;
+}
+
 // A split or merge: its FILE and FOLDER, then the options in the order their errors are told.
 std::variant<CommandRequest, CommandAnswer> ReadJob(CommandLine& line) {
     const bool bSplit = line.splitCommand.app->parsed();
@@ -329,7 +364,7 @@ std::variant<CommandRequest, CommandAnswer> ReadJob(CommandLine& line) {
         return UsageError(Tr("--batch と --batch-file は同時に指定できません。"));
     }
     CommandRequest& request = line.request;
-    for (auto read : {ReadSize, ReadNaming, ReadOutputs}) {
+    for (auto read : {ReadSize, ReadNaming, ReadOutputs, ReadRecovery}) {
         if (auto problem = read(line.split, request)) {
             return *problem;
         }
@@ -376,6 +411,13 @@ std::variant<CommandRequest, CommandAnswer> ReadCommandLine(int argc, const char
             return UsageError(Tr("FILE を指定してください。"));
         }
         line.request.m_nOperation = kOperationVerify;
+        return line.request;
+    }
+    if (line.repairCommand.app->parsed()) {
+        if (line.repairCommand.file->count() == 0) {
+            return UsageError("FILE を指定してください。");
+        }
+        line.request.m_nOperation = kOperationRepair;
         return line.request;
     }
     return ReadJob(line);

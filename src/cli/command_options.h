@@ -10,8 +10,9 @@ namespace vrn::cli {
 
 // What the command line asks for: a job (turned into the engine's JobRequest) or verify.
 struct CommandRequest {
-    int m_nOperation = 0;  // 0 split, 1 merge, 2 verify (no job: the set is checked alone)
-    int m_nSize = 0;       // size list index 0-5 (5: --bytes, in m_options.m_nCustomSize)
+    // 0 split, 1 merge, 2 verify, 3 repair (no job for the last two: the set alone)
+    int m_nOperation = 0;
+    int m_nSize = 0;  // size list index 0-5 (5: --bytes, in m_options.m_nCustomSize)
     std::string m_strFile;
     std::string m_strFolder;
     AppOptions m_options;        // from the command line alone, never from the profile
@@ -38,6 +39,7 @@ inline constexpr int kExitStopped = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as a shell reports Ctrl+C
 inline constexpr int kOperationVerify = 2;
+inline constexpr int kOperationRepair = 3;
 
 // Reads the arguments; writes nothing. --help, --version and usage errors come back as the
 // answer to write (a usage error as one line naming the problem and a pointer to --help,

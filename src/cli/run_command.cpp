@@ -9,6 +9,7 @@
 #include "cli/answer_reader.h"
 #include "cli/command_options.h"
 #include "cli/line_reader.h"
+#include "cli/repair_set.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_progress.h"
 #include "cli/terminal_services.h"
@@ -64,6 +65,9 @@ int RunCommandLine(int argc, const char* const* argv) {
     const auto& request = std::get<CommandRequest>(parsed);
     if (request.m_nOperation == kOperationVerify) {
         return VerifySet(request.m_strFile);
+    }
+    if (request.m_nOperation == kOperationRepair) {
+        return RepairSet(request.m_strFile);
     }
     return RunJob(request);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/recovery_steps.h"
 #include "engine/split_files.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
@@ -193,13 +194,16 @@ Step ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksum
         nDamaged == nPiece ? piece.GetFilePath()
                            : JoinPath(ExtractPathPart(piece.GetFilePath(), PART_DRIVE | PART_DIR),
                                       checksums.NameOf(nDamaged));
-    const Step reply = host.AskRepairable(
-        QuestionKind::DamagedPiece,
-        Tr("ファイル\n%1\n(%2個目)"
-           "は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体に"
-           "ある同じファイルに交換して再試行して下さい。",
-           {strDamaged, std::to_string(nDamaged)}),
-        kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strDamaged);
+    const std::optional<Step> repaired = RecoverySteps::OfferRepair(host, strDamaged, false);
+    const Step reply =
+        repaired ? *repaired
+                 : host.AskRepairable(
+                       QuestionKind::DamagedPiece,
+                       Tr("ファイル\n%1\n(%2個目)"
+                          "は壊れています。\nチェックサムファイルの値と一致しません。\n別の媒体に"
+                          "ある同じファイルに交換して再試行して下さい。",
+                          {strDamaged, std::to_string(nDamaged)}),
+                       kCaptionError, MB_RETRYCANCEL | MB_ICONHAND, strDamaged);
     if (reply == Step::Stop) {
         return Step::Stop;
     }

@@ -114,6 +114,10 @@ class CEngineHost {
     friend struct SplitSteps;
     // The checksum list's steps, declared in engine/checksum_steps.h.
     friend struct ChecksumSteps;
+    // The recovery files' steps, declared in engine/recovery_steps.h; a repair is offered until
+    // the user declines it once.
+    friend struct RecoverySteps;
+    bool m_bRepairDeclined = false;
 
     // Puts the finished files of the job on their device; throws FlushError.
     void FlushPending() { m_pendingFlushes.FlushAll(); }

@@ -7,6 +7,7 @@
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
 #include "engine/merge_loop.h"
+#include "engine/recovery_steps.h"
 #include "pieces/naming_scheme.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
@@ -79,9 +80,19 @@ void CEngineHost::MergeFromHeaderSteps(File& target, File& piece) {
     const WritingFile writing(*this, target);
     PieceHeader header;
     // A scheme outside 0-3 names no piece; such a header is damaged.
-    if (!header.ReadFromFile(m_strFile, 1) || !IsKnownScheme(header.m_nScheme)) {
-        ShowError(Tr(kTextFirstHeaderFailed), m_strFile, ReadErrno(m_strFile));
-        return;
+    const auto readFirst = [&] {
+        return header.ReadFromFile(m_strFile, 1) && IsKnownScheme(header.m_nScheme);
+    };
+    if (!readFirst()) {
+        const std::optional<Step> repaired =
+            RecoverySteps::OfferRepair(*this, m_strFile, NothingAt(m_strFile));
+        if (repaired == Step::Stop) {
+            return;
+        }
+        if (!repaired || !readFirst()) {
+            ShowError(Tr(kTextFirstHeaderFailed), m_strFile, ReadErrno(m_strFile));
+            return;
+        }
     }
     FileStatus first;
     if (GetStatus(m_strFile, first) && first.m_size > kLargestHeaderFile) {

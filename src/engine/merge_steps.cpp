@@ -4,6 +4,7 @@
 #include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/recovery_steps.h"
 #include "merge/merge_checks.h"
 #include "merge/merge_checksums.h"
 #include "pieces/path_parts.h"
@@ -80,6 +81,9 @@ Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int n
     host.m_progressDlg.SetStatusText(MergeStatusText(nPiece, nRemaining));
     FileStatus status;
     if (!GetStatus(strPiece, status)) {
+        if (const std::optional<Step> repaired = RecoverySteps::OfferRepair(host, strPiece, true)) {
+            return *repaired == Step::Go ? Step::Repeat : Step::Stop;
+        }
         return host.AskRetry(QuestionKind::NextMedium, MediumQuestionText(strPiece), kCaptionInfo,
                              MB_OKCANCEL | MB_ICONINFORMATION, strPiece);
     }
@@ -110,6 +114,9 @@ Step MergeSteps::OpenPiece(CEngineHost& host, const std::string& strPiece, int n
 
 Step MergeSteps::AskDamagedPiece(CEngineHost& host, const std::string& strText,
                                  const std::string& strPiece) {
+    if (const std::optional<Step> repaired = RecoverySteps::OfferRepair(host, strPiece, false)) {
+        return *repaired;
+    }
     return host.AskRepairable(QuestionKind::RetryAfterError, strText, kCaptionError,
                               MB_OKCANCEL | MB_ICONHAND, strPiece);
 }

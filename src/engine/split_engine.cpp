@@ -11,6 +11,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
+#include "engine/recovery_steps.h"
 #include "engine/split_steps.h"
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
@@ -139,6 +140,10 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     if (bChecksum && !job.bFolder && !ChecksumSteps::CheckNames(*this, job.header)) {
         return;
     }
+    const bool bRecovery = m_options.m_bRecovery != 0;
+    if (bRecovery && !RecoverySteps::CheckSplit(*this, job)) {
+        return;
+    }
     std::vector<ChecksumLine> checksumLines;
     Sha256 wholeDigest;
 
@@ -198,12 +203,19 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         }
     }
 
+    std::string strRecoveryNote;
+    if (bRecovery && !RecoverySteps::WriteRecovery(*this, job, strRecoveryNote)) {
+        m_progressDlg.DestroyWindow();
+        return;
+    }
+
     m_progressDlg.DestroyWindow();
     if (MakesMergeBatch(m_options)) {
         WriteMergeBatch(job.header, job.pieceNames);
     }
     m_result.m_outcome = JobOutcome::Completed;
-    ShowInformation(Tr("ファイルの分割が終了しました。"));
+    ShowInformation(Tr("ファイルの分割が終了しました。") +
+                    (strRecoveryNote.empty() ? "" : "\n" + strRecoveryNote));
 }
 
 bool SplitSteps::DescribeFile(CEngineHost& host, SplitJob& job) {

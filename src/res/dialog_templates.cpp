@@ -109,6 +109,13 @@ constexpr std::array kSettingsControls = {
     ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE_LABEL, Label, "指定ｻｲｽﾞ(&Z):", 7, 124, 40, 8},
     ControlTemplate{IDC_SETTINGS_CUSTOM_SIZE, Edit, "", 50, 122, 57, 12,
                     CS_AUTOHSCROLL | CS_TABSTOP},
+    // Below the others, in a dialog grown to take them.
+    ControlTemplate{IDC_SETTINGS_RECOVERY, AutoCheckBox, "ﾘｶﾊﾞﾘﾌｧｲﾙを作る(&R)", 7, 141, 113, 10,
+                    CS_TABSTOP},
+    ControlTemplate{IDC_SETTINGS_RECOVERY_PERCENT_LABEL, Label, "冗長度(&P):", 17, 157, 30, 8},
+    ControlTemplate{IDC_SETTINGS_RECOVERY_PERCENT, Edit, "", 50, 155, 25, 12,
+                    CS_AUTOHSCROLL | CS_TABSTOP},
+    ControlTemplate{IDC_STATIC, Label, "%", 78, 157, 10, 8},
 };
 
 constexpr std::array kTemplates = {
@@ -122,7 +129,7 @@ constexpr std::array kTemplates = {
         IDD_PROGRESS, "", 171, 73, kDialogFont, 9, kPopup | DS_VISIBLE, kProgressControls, {}},
     DialogTemplate{
         IDD_COMMAND_HELP, "ｺﾏﾝﾄﾞ説明", 227, 127, kDialogFont, 9, kPopup, kCommandHelpControls, {}},
-    DialogTemplate{IDD_SETTINGS, "設定", 175, 141, kDialogFont, 9, kPopup, kSettingsControls, {}},
+    DialogTemplate{IDD_SETTINGS, "設定", 175, 174, kDialogFont, 9, kPopup, kSettingsControls, {}},
 };
 
 }  // namespace

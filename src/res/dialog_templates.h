@@ -47,6 +47,9 @@ enum SettingsDialogControl : int {
     IDC_SETTINGS_CHECKSUM = 1034,
     IDC_SETTINGS_CUSTOM_SIZE_LABEL = 1035,
     IDC_SETTINGS_CUSTOM_SIZE = 1036,  // the byte count of the size list's "ｻｲｽﾞ指定"
+    IDC_SETTINGS_RECOVERY = 1037,     // write recovery files after a split
+    IDC_SETTINGS_RECOVERY_PERCENT_LABEL = 1038,
+    IDC_SETTINGS_RECOVERY_PERCENT = 1039,  // their redundancy in percent
 };
 
 // The template of a dialog, nullptr for an unknown id.

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <optional>
+
 #include "app/app_options.h"
 #include "app/piece_size.h"
 #include "engine/engine_messages.h"
@@ -28,12 +30,25 @@ void ExchangeCheck(QCheckBox& box, int& nValue, bool bSaveAndValidate) {
     box.setChecked(nValue != 0);
 }
 
+// The redundancy a field's text gives: plain decimal digits, 1 to 100.
+std::optional<int> RecoveryPercentOf(const std::string& strText) {
+    if (strText.empty() || strText.size() > 3 ||
+        strText.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int nValue = std::stoi(strText);
+    if (nValue < kMinRecoveryPercent || nValue > kMaxRecoveryPercent) {
+        return std::nullopt;
+    }
+    return nValue;
+}
+
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(QWidget* pParent) : QDialog(pParent) {
     BuildDialog(*this, *FindDialogTemplate(IDD_SETTINGS));
     for (int nId : {IDC_SETTINGS_NAMING_VRN, IDC_SETTINGS_NAMING_EXT, IDC_SETTINGS_NAMING_NUMBER,
-                    IDC_SETTINGS_NAMING_KEEP, IDC_SETTINGS_HEADER}) {
+                    IDC_SETTINGS_NAMING_KEEP, IDC_SETTINGS_HEADER, IDC_SETTINGS_RECOVERY}) {
         connect(FindControl<QAbstractButton>(this, nId), &QAbstractButton::clicked, this,
                 &CSettingsDlg::OnOptionChanged);
     }
@@ -71,6 +86,26 @@ void CSettingsDlg::UpdateData(bool bSaveAndValidate) {
     } else {
         sizeField.setText(QString::fromStdString(m_strCustomSize));
     }
+    ExchangeCheck(*FindControl<QCheckBox>(this, IDC_SETTINGS_RECOVERY), m_bRecovery,
+                  bSaveAndValidate);
+    auto& percentField = *FindControl<QLineEdit>(this, IDC_SETTINGS_RECOVERY_PERCENT);
+    if (bSaveAndValidate) {
+        m_strRecoveryPercent = percentField.text().trimmed().toStdString();
+    } else {
+        percentField.setText(QString::fromStdString(m_strRecoveryPercent));
+    }
+}
+
+bool CSettingsDlg::CheckRecoveryPercent() {
+    if (m_bRecovery == 0 || RecoveryPercentOf(m_strRecoveryPercent)) {
+        return true;
+    }
+    ShowMessageBox(this, "冗長度が正しくありません。\n1 から 100 の数を入力して下さい。", "ｴﾗｰ",
+                   MB_OK | MB_ICONHAND);
+    auto* field = FindControl<QLineEdit>(this, IDC_SETTINGS_RECOVERY_PERCENT);
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    return false;
 }
 
 bool CSettingsDlg::CheckCustomSize() {
@@ -104,12 +139,16 @@ void CSettingsDlg::OnOptionChanged() {
     } else {
         m_btnBatch->setEnabled(true);
     }
+    // The redundancy means something only with the recovery files.
+    for (const int nId : {IDC_SETTINGS_RECOVERY_PERCENT_LABEL, IDC_SETTINGS_RECOVERY_PERCENT}) {
+        FindControl<QWidget>(this, nId)->setEnabled(m_bRecovery != 0);
+    }
     UpdateData(false);
 }
 
 void CSettingsDlg::accept() {
     UpdateData(true);
-    if (!CheckCustomSize()) {
+    if (!CheckCustomSize() || !CheckRecoveryPercent()) {
         return;
     }
     QDialog::accept();
@@ -122,6 +161,8 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     dialog.m_bBatch = options.m_bMakeBatch;
     dialog.m_strCustomSize = options.m_nCustomSize > 0 ? PieceSizeText(options.m_nCustomSize) : "";
     dialog.m_bChecksum = options.m_bChecksum;
+    dialog.m_bRecovery = options.m_bRecovery;
+    dialog.m_strRecoveryPercent = std::to_string(options.m_nRecoveryPercent);
     if (dialog.DoModal() != IDOK) {
         return false;
     }
@@ -130,6 +171,10 @@ bool EditSettings(QWidget* parent, AppOptions& options) {
     options.m_bMakeBatch = dialog.m_bBatch;
     options.m_nCustomSize = ParsePieceSize(dialog.m_strCustomSize).value_or(0);
     options.m_bChecksum = dialog.m_bChecksum;
+    options.m_bRecovery = dialog.m_bRecovery;
+    // A field left wrong while the recovery files are off keeps the redundancy there was.
+    options.m_nRecoveryPercent =
+        RecoveryPercentOf(dialog.m_strRecoveryPercent).value_or(options.m_nRecoveryPercent);
     return true;
 }
 

@@ -12,7 +12,8 @@ class QCheckBox;
 namespace vrn::ui {
 
 // Chooses the naming scheme, the piece header, the merge batch file, the checksum list and the
-// byte count of the size list's "ｻｲｽﾞ指定". The batch file can be chosen only when headers are
+// byte count of the size list's "ｻｲｽﾞ指定", and the recovery files with their redundancy. The
+// batch file can be chosen only when headers are
 // off and the naming scheme is not "変更なし(&4)".
 class CSettingsDlg : public QDialog {
   public:
@@ -32,6 +33,8 @@ class CSettingsDlg : public QDialog {
     int m_bBatch = 0;
     int m_bChecksum = 0;
     std::string m_strCustomSize;  // the field's text: "25M", "1.5G", "700000", empty for none
+    int m_bRecovery = 0;
+    std::string m_strRecoveryPercent;  // the field's text, "10" by default
 
   protected:
     void accept() override;  // OK reads the controls first
@@ -40,6 +43,8 @@ class CSettingsDlg : public QDialog {
     void OnInitDialog();
     // OK's check of the size field: FALSE (after a message) when it holds no size usable here.
     bool CheckCustomSize();
+    // The same for the redundancy field, while the recovery files are chosen.
+    bool CheckRecoveryPercent();
 };
 
 // The Settings button of the main window: runs the dialog on a copy of the options and copies

@@ -75,6 +75,39 @@ TEST(ProfileOptions, CustomSizeIsStoredInTheOptionSection) {
     }
 }
 
+// The recovery files' choice and redundancy live in [Option] once set; a profile without them
+// stays byte for byte, and a redundancy out of 1-100 reads as the default.
+TEST(ProfileOptions, RecoveryIsStoredOnlyOnceSet) {
+    TempDir dir;
+    const Profile profile(dir / "VRN.INI");
+    AppOptions options = ReadAppOptions(profile);
+    EXPECT_EQ(options.m_bRecovery, 0);
+    EXPECT_EQ(options.m_nRecoveryPercent, 10);
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadFileBytes(profile.Path()), "[Option]\nFile=0\nHeader=1\nMakeBatch=1\n");
+    options.m_bRecovery = 1;
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Option]\nFile=0\nHeader=1\nMakeBatch=1\nRecovery=1\n");
+    options.m_bRecovery = 0;
+    options.m_nRecoveryPercent = 25;
+    WriteAppOptions(profile, options);
+    EXPECT_EQ(ReadFileBytes(profile.Path()),
+              "[Option]\nFile=0\nHeader=1\nMakeBatch=1\nRecovery=0\nRecoveryPercent=25\n");
+    const AppOptions back = ReadAppOptions(Profile(profile.Path()));
+    EXPECT_EQ(back.m_bRecovery, 0);
+    EXPECT_EQ(back.m_nRecoveryPercent, 25);
+    const struct {
+        const char* pszStored;
+        int nRead;
+    } kPercents[] = {{"1", 1}, {"100", 100}, {"0", 10}, {"101", 10}, {"-3", 10}, {"abc", 10}};
+    for (const auto& [pszStored, nRead] : kPercents) {
+        WriteFileBytes(profile.Path(),
+                       std::string("[Option]\nRecoveryPercent=") + pszStored + "\n");
+        EXPECT_EQ(ReadAppOptions(Profile(profile.Path())).m_nRecoveryPercent, nRead) << pszStored;
+    }
+}
+
 // The stored batch flag writes a batch file only for plain pieces under numbered names; the
 // flag itself is never changed by the rule.
 TEST(ProfileOptions, BatchFlagCountsOnlyForPlainPiecesUnderNumberedNames) {

@@ -25,7 +25,7 @@ std::set<std::string> LongOptions(std::string text) {
 // The subcommands of the synopsis lines ("vrn-cli ... split ...", ".B split").
 std::set<std::string> Subcommands(const std::string& text) {
     std::set<std::string> found;
-    for (const char* pszCommand : {"split", "merge", "verify"}) {
+    for (const char* pszCommand : {"split", "merge", "verify", "repair"}) {
         const std::regex use(std::string("(vrn-cli [^\\n]*|\\.B )") + pszCommand + "\\b");
         if (std::regex_search(text, use)) {
             found.insert(pszCommand);
@@ -42,7 +42,7 @@ TEST_P(ManPage, NamesTheOptionsOfTheHelpAndNoOthers) {
     EXPECT_TRUE(help.contains("--checksum"));
     EXPECT_EQ(LongOptions(strPage), help);
     EXPECT_EQ(Subcommands(strPage), Subcommands(UsageText()));
-    EXPECT_EQ(Subcommands(UsageText()).size(), 3u);
+    EXPECT_EQ(Subcommands(UsageText()).size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ManPage, testing::Values("man/vrn-cli.1", "man/ja/vrn-cli.1"),

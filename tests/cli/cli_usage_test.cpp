@@ -28,9 +28,11 @@ TEST_P(CliHelp, PrintsTheUsageOnStandardOutput) {
     EXPECT_NE(result.m_strOut.find("使用方法:"), std::string::npos);
     EXPECT_NE(result.m_strOut.find("vrn-cli split [--size N] [--bytes SIZE] [--naming N] "
                                    "[--no-header] "
-                                   "[--batch | --batch-file NAME] [--checksum] FILE FOLDER"),
+                                   "[--batch | --batch-file NAME] [--checksum] "
+                                   "[--recovery PERCENT] FILE FOLDER"),
               std::string::npos);
     EXPECT_NE(result.m_strOut.find("vrn-cli merge FILE FOLDER"), std::string::npos);
+    EXPECT_NE(result.m_strOut.find("vrn-cli repair FILE"), std::string::npos);
     EXPECT_EQ(result.m_strErr, "");
 }
 

@@ -67,8 +67,8 @@ TEST(DialogTemplatesTest, EveryTemplateIsFoundAndKeepsItsControlsInOrder) {
     for (const ControlTemplate& control : controls) {
         order.push_back(control.m_nId);
     }
-    EXPECT_EQ(order,
-              (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001, 1034, 1035, 1036}));
+    EXPECT_EQ(order, (std::vector<int>{1029, 1030, 1031, 1033, -1, 1032, 1, 2, 1001, 1034, 1035,
+                                       1036, 1037, 1038, 1039, -1}));
 }
 
 TEST_F(DialogBuilderTest, EveryControlOfEveryTemplateIsFoundByItsId) {
@@ -281,7 +281,7 @@ TEST_F(DialogBuilderTest, MnemonicClicksTheButtonAtOnceWithTheFocusOnIt) {
             }
         }
     }
-    EXPECT_EQ(nButtons, 13);  // main 4, command help 2, settings 7
+    EXPECT_EQ(nButtons, 14);  // main 4, command help 2, settings 8
 }
 
 TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
@@ -291,7 +291,7 @@ TEST_F(DialogBuilderTest, TabVisitsTheTabStopControlsInTemplateOrder) {
     };
     const std::vector<Case> cases = {
         {IDD_MAIN_DIALOG, {1004, 1003, 1008, 1011, 1012, 1005, 1006, 1004}},
-        {IDD_SETTINGS, {1032, 1, 2, 1001, 1034, 1036, 1032}},
+        {IDD_SETTINGS, {1032, 1, 2, 1001, 1034, 1036, 1037, 1039, 1032}},
         {IDD_COMMAND_HELP, {1, 2, 1}},
     };
     for (const Case& c : cases) {
@@ -319,7 +319,7 @@ TEST_F(DialogBuilderTest, RadioButtonsStayRadioButtonsOutOfTheTabOrder) {
     };
     const std::vector<Case> cases = {
         {IDD_MAIN_DIALOG, IDC_MAIN_SPLIT, {1003, 1008, 1011, 1012, 1005, 1006, 1004, 1003}},
-        {IDD_SETTINGS, IDC_SETTINGS_NAMING_VRN, {1032, 1, 2, 1001, 1034, 1036, 1032}},
+        {IDD_SETTINGS, IDC_SETTINGS_NAMING_VRN, {1032, 1, 2, 1001, 1034, 1036, 1037, 1039, 1032}},
     };
     for (const Case& c : cases) {
         QDialog dialog;

@@ -259,6 +259,92 @@ TEST(SettingsDlgTest, CustomSizeIsTypedCheckedAndKept) {
     }
 }
 
+QLineEdit* PercentField(QWidget* dialog) {
+    return FindControl<QLineEdit>(dialog, IDC_SETTINGS_RECOVERY_PERCENT);
+}
+
+// The recovery files: off by default with 10 %, turned on with Alt+R, the redundancy reached
+// with Alt+P and enabled only while they are on; a redundancy outside 1-100 keeps the dialog
+// open with a message.
+TEST(SettingsDlgTest, RecoveryOptionAndRedundancyAreChosenAndChecked) {
+    const char* kBadPercent = "冗長度が正しくありません。\n1 から 100 の数を入力して下さい。";
+    struct Case {
+        const char* m_pszTyped;
+        bool m_bTurnOn;
+        std::vector<std::string> m_boxes;
+        int m_bRecovery;
+        int m_nPercent;  // after OK (the field then holding "20" if refused)
+    };
+    const std::vector<Case> cases = {
+        {"25", true, {}, 1, 25},
+        {"1", true, {}, 1, 1},
+        {"100", true, {}, 1, 100},
+        {"0", true, {kBadPercent}, 1, 20},
+        {"101", true, {kBadPercent}, 1, 20},
+        {"", true, {kBadPercent}, 1, 20},
+        {"x", true, {kBadPercent}, 1, 20},
+        {nullptr, false, {}, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_pszTyped ? c.m_pszTyped : "(off)");
+        AppOptions options;
+        std::string strShown;
+        bool bShownChecked = true;
+        bool bEnabledOff = true;
+        bool bEnabledOn = false;
+        int nFocus = 0;
+        std::vector<std::string> boxes;
+        EXPECT_TRUE(Edit(options, [&](QWidget* dialog) {
+            auto* box = FindControl<QCheckBox>(dialog, IDC_SETTINGS_RECOVERY);
+            strShown = test::Utf8(PercentField(dialog)->text());
+            bShownChecked = box->isChecked();
+            bEnabledOff = PercentField(dialog)->isEnabled();
+            if (c.m_bTurnOn) {
+                test::PressKey(*dialog, Qt::Key_R, Qt::AltModifier);
+                bEnabledOn = PercentField(dialog)->isEnabled();
+                test::PressKey(*dialog, Qt::Key_P, Qt::AltModifier);
+                nFocus = ControlId(QApplication::focusWidget());
+                PercentField(dialog)->clear();
+                QTest::keyClicks(PercentField(dialog), QString::fromUtf8(c.m_pszTyped));
+            }
+            SetMessageBoxHook([&](const std::string& strText, const std::string&, unsigned) {
+                boxes.push_back(strText);
+                return int(IDOK);
+            });
+            Click(dialog, IDOK);
+            TakeMessageBoxHook();
+            if (!boxes.empty()) {
+                PercentField(dialog)->setText("20");
+                Click(dialog, IDOK);
+            }
+        }));
+        EXPECT_EQ(strShown, "10");
+        EXPECT_FALSE(bShownChecked);
+        EXPECT_FALSE(bEnabledOff);
+        if (c.m_bTurnOn) {
+            EXPECT_TRUE(bEnabledOn);
+            EXPECT_EQ(nFocus, IDC_SETTINGS_RECOVERY_PERCENT);
+        }
+        EXPECT_EQ(boxes, c.m_boxes);
+        EXPECT_EQ(options.m_bRecovery, c.m_bRecovery);
+        EXPECT_EQ(options.m_nRecoveryPercent, c.m_nPercent);
+    }
+}
+
+// The dialog grew for the recovery controls: they lie below the others, inside it.
+TEST(SettingsDlgTest, RecoveryControlsLieBelowTheOthersInsideTheDialog) {
+    CSettingsDlg dialog;
+    dialog.show();
+    const QRect size = FindControl<QWidget>(&dialog, IDC_SETTINGS_CUSTOM_SIZE)->geometry();
+    for (const int nId : {IDC_SETTINGS_RECOVERY, IDC_SETTINGS_RECOVERY_PERCENT_LABEL,
+                          IDC_SETTINGS_RECOVERY_PERCENT}) {
+        const QRect control = FindControl<QWidget>(&dialog, nId)->geometry();
+        EXPECT_GT(control.top(), size.bottom()) << nId;
+        EXPECT_LE(control.bottom(), dialog.height()) << nId;
+        EXPECT_LE(control.right(), dialog.width()) << nId;
+    }
+}
+
 TEST(SettingsDlgTest, DataExchangeBothWays) {
     CSettingsDlg dialog;
     EXPECT_EQ(dialog.m_nNaming, -1);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vrn {
+
+struct RepairReport;
+
+// Every text of the recovery files' steps and of the repair, in one place.
+
+inline constexpr const char* kTextRecoveryAutoSize =
+    "自動の分割サイズではリカバリファイルを作れません。\n分割サイズを選ぶか、設定の「ﾘｶﾊﾞﾘﾌｧｲﾙ"
+    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。";
+inline constexpr const char* kTextRecoveryTooSmall =
+    "分割サイズが小さすぎるため、リカバリファイルを作れません。\n分割サイズを大きくするか、リカバ"
+    "リファイルを作らずに分割して下さい。";
+inline constexpr const char* kTextRecoveryWriteFailed =
+    "リカバリファイルの書き込みに失敗しました。\n空き容量や媒体の有無を確認して下さい。";
+inline constexpr const char* kTextRecoveryStatus = "リカバリファイル作成中！";
+inline constexpr const char* kTextRepairStatus = "修復中！";
+
+// The recovery file strPath is the file being split, a piece or the checksum list.
+std::string RecoveryIsSourceText(const std::string& strPath);
+std::string RecoveryIsPieceText(const std::string& strPath);
+std::string RecoveryIsListText(const std::string& strPath);
+// The completion message's second line: how many whole pieces the set may lose.
+std::string LosablePiecesText(std::uint32_t nPieces);
+// The merge's offer to rebuild a piece that is missing (bMissing) or damaged.
+std::string RepairQuestionText(const std::string& strPiece, bool bMissing);
+// Why a repair could not make the set whole, in one line; empty when it did.
+std::string RepairFaultText(const RepairReport& report);
+// The merge's error after a repair that failed.
+std::string RepairFailedText(const RepairReport& report);
+
+}  // namespace vrn

@@ -1,0 +1,228 @@
+// The recovery files: written after a split's pieces, offered for a repair in a merge.
+#include "engine/recovery_steps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/engine_host.h"
+#include "engine/engine_messages.h"
+#include "engine/recovery_messages.h"
+#include "engine/repair_engine.h"
+#include "engine/split_files.h"
+#include "engine/split_steps.h"
+#include "pieces/checksum_list.h"
+#include "pieces/path_parts.h"
+#include "platform/file.h"
+#include "platform/file_error.h"
+#include "platform/file_status.h"
+#include "recovery/recovery_plan.h"
+#include "recovery/recovery_writer.h"
+
+namespace vrn {
+
+namespace {
+
+// The pieces' sizes a split of the job writes, headers included: all full but the last.
+std::vector<std::int64_t> PlannedSizes(const SplitJob& job) {
+    const std::int64_t nData = job.nCapacity - job.header.HeaderSize(job.bHeader);
+    std::vector<std::int64_t> sizes;
+    if (nData <= 0) {
+        return sizes;
+    }
+    const std::int64_t nPieces = (job.header.m_size + nData - 1) / nData;
+    sizes.assign(static_cast<std::size_t>(nPieces), job.nCapacity);
+    sizes.back() = job.nCapacity - (nPieces * nData - job.header.m_size);
+    return sizes;
+}
+
+// The blocks a split aims at: one per 64 KiB of pieces, up to the plan's usual aim. Blocks far
+// smaller than that make the work of every program that reads the set slow for no gain.
+std::uint32_t AimedSlices(const std::vector<std::int64_t>& sizes) {
+    constexpr std::int64_t kBytesPerBlock = 64 << 10;
+    std::int64_t nTotal = 0;
+    for (const std::int64_t nSize : sizes) {
+        nTotal += nSize;
+    }
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(nTotal / kBytesPerBlock, 1, kAimedSourceSlices));
+}
+
+RecoveryPlan PlanFor(const std::vector<std::int64_t>& sizes, int nPercent) {
+    return PlanRecovery(sizes, nPercent, AimedSlices(sizes));
+}
+
+// Bar and Cancel for a recovery job: FALSE when the stop was confirmed.
+RecoveryProgress BarProgress(CEngineHost& host, ProgressWindow& progress) {
+    return [&host, &progress, nShown = -1](std::int64_t nDone, std::int64_t nTotal) mutable {
+        const int nPos = nTotal > 0 ? static_cast<int>(nDone * 100 / nTotal) : 0;
+        if (nPos != nShown) {
+            progress.SetPos(nPos);
+            nShown = nPos;
+        }
+        return host.GoesOn();
+    };
+}
+
+// Cancel for a repair; once the stop is confirmed it stays so without asking again (the check
+// may still report pieces that other threads finish).
+RecoveryProgress CancelOnly(CEngineHost& host) {
+    return [&host, bStopped = false](std::int64_t, std::int64_t) mutable {
+        bStopped = bStopped || !host.GoesOn();
+        return !bStopped;
+    };
+}
+
+}  // namespace
+
+bool RecoverySteps::CheckSplit(CEngineHost& host, const SplitJob& job) {
+    if (job.bFolder) {
+        return true;  // its open says what is wrong
+    }
+    if (job.bAuto) {
+        host.ShowError(kTextRecoveryAutoSize);
+        return false;
+    }
+    const std::vector<std::int64_t> sizes = PlannedSizes(job);
+    if (sizes.empty() || !PlanFor(sizes, host.m_options.m_nRecoveryPercent).m_bPossible) {
+        host.ShowError(kTextRecoveryTooSmall);
+        return false;
+    }
+    return true;
+}
+
+bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::string& strNote) {
+    const std::string& strFolder = host.m_strFolder;
+    const std::string& strBase = job.header.m_strName;
+    // The plan of the pieces as they are on the medium, which the writer reads back.
+    std::vector<std::int64_t> sizes;
+    for (const std::string& strPiece : job.pieceNames) {
+        FileStatus status;
+        if (!GetStatus(JoinPath(strFolder, strPiece), status)) {
+            host.ShowError("分割先のファイルがオープンできません。");
+            return false;
+        }
+        sizes.push_back(status.m_size);
+    }
+    const RecoveryPlan plan = PlanFor(sizes, host.m_options.m_nRecoveryPercent);
+    if (!plan.m_bPossible) {
+        host.ShowError(kTextRecoveryTooSmall);
+        return false;
+    }
+    std::vector<std::string> outputs{strBase + ".par2"};
+    for (std::string& strVolume : VolumeNames(strBase, plan.m_volumeSlices)) {
+        outputs.push_back(std::move(strVolume));
+    }
+    const std::vector<FileIdentity> pieces = PieceIdentities(strFolder, job.pieceNames);
+    const std::optional<FileIdentity> list =
+        IdentityOf(JoinPath(strFolder, ChecksumListName(strBase)));
+    const bool bList = host.m_options.m_bChecksum != 0;
+    // Why a recovery file cannot go under its name as it is now, or empty.
+    const auto refusal = [&](const std::string& strPath) -> std::string {
+        if (IsDanglingLink(strPath)) {
+            return DanglingLinkText(strPath);
+        }
+        const std::optional<FileIdentity> id = IdentityOf(strPath);
+        if (!id) {
+            return {};
+        }
+        if (id == job.sourceId) {
+            return RecoveryIsSourceText(strPath);
+        }
+        if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
+            return RecoveryIsPieceText(strPath);
+        }
+        if (bList && id == list) {
+            return RecoveryIsListText(strPath);
+        }
+        return {};
+    };
+    for (const std::string& strName : outputs) {
+        const std::string strPath = JoinPath(strFolder, strName);
+        for (;;) {
+            if (const std::string strRefusal = refusal(strPath); !strRefusal.empty()) {
+                host.ShowError(strRefusal);
+                return false;
+            }
+            FileStatus existing;
+            if (!GetStatus(strPath, existing) && NothingAt(strPath)) {
+                break;
+            }
+            if (!host.AskOverwrite(strPath)) {
+                if (host.ConfirmAbort()) {
+                    return false;
+                }
+                continue;
+            }
+            // The answer may have come much later: what has the name now is looked at again.
+            if (const std::string strRefusal = refusal(strPath); !strRefusal.empty()) {
+                host.ShowError(strRefusal);
+                return false;
+            }
+            RemoveFile(strPath);
+            break;
+        }
+    }
+    host.m_progressDlg.SetStatusText(kTextRecoveryStatus);
+    host.m_progressDlg.SetPos(0);
+    for (;;) {
+        try {
+            const RecoveryWriteResult written = WriteRecoveryFiles(
+                strFolder, strBase, job.pieceNames, plan, BarProgress(host, host.m_progressDlg));
+            if (written.m_bStopped) {
+                return false;
+            }
+            for (const std::string& strPath : written.m_files) {
+                host.NoteWritten(strPath);
+            }
+            strNote = LosablePiecesText(plan.m_nLosablePieces);
+            return true;
+        } catch (const FileError&) {
+        }
+        if (host.AskRepairable(QuestionKind::RetryAfterError, kTextRecoveryWriteFailed,
+                               kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
+                               JoinPath(strFolder, outputs.front())) == Step::Stop) {
+            return false;
+        }
+    }
+}
+
+std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::string& strPiece,
+                                               bool bMissing) {
+    const std::string strFolder = ExtractPathPart(strPiece, PART_DRIVE | PART_DIR);
+    if (host.m_bRepairDeclined || !HasRecoveryFiles(strFolder)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> base =
+        FindRecoverySet(strFolder, ExtractPathPart(strPiece, PART_FNAME | PART_EXT), {});
+    if (!base) {
+        return std::nullopt;
+    }
+    if (host.Ask({QuestionKind::Repair, RepairQuestionText(strPiece, bMissing), kCaptionConfirm,
+                  MB_YESNO | MB_ICONQUESTION, strPiece}) != IDYES) {
+        // Asked once a job: the merge then goes on as it does without recovery files.
+        host.m_bRepairDeclined = true;
+        return std::nullopt;
+    }
+    host.m_progressDlg.SetStatusText(kTextRepairStatus);
+    const RepairReport report = RepairSet(strFolder, *base, CancelOnly(host));
+    if (report.m_verdict == RepairVerdict::Stopped) {
+        return Step::Stop;
+    }
+    if (report.m_verdict == RepairVerdict::AlreadyWhole) {
+        // The recovery files find nothing to mend: the merge asks as it always did.
+        host.m_bRepairDeclined = true;
+        return std::nullopt;
+    }
+    if (!report.IsWhole()) {
+        host.ShowError(RepairFailedText(report), strPiece);
+        host.m_bRepairDeclined = true;
+        return std::nullopt;
+    }
+    for (const std::string& strName : report.m_result.m_rebuilt) {
+        host.NoteWritten(JoinPath(strFolder, strName));
+    }
+    return Step::Go;
+}
+
+}  // namespace vrn
