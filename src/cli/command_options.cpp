@@ -253,7 +253,7 @@ std::optional<CommandAnswer> CheckWords(const CommandLine& line,
         return UsageError(Tr("split と merge は同時に指定できません。"));
     }
     if (bRepair && nCommands > 1) {
-        return UsageError("repair は split、merge や verify と同時に指定できません。");
+        return UsageError(Tr("repair は split、merge や verify と同時に指定できません。"));
     }
     if (nCommands > 1) {
         return UsageError(Tr("verify は split や merge と同時に指定できません。"));
@@ -344,7 +344,7 @@ std::optional<CommandAnswer> ReadRecovery(const SplitValues& values, CommandRequ
         return UsageError(kValueOptions[4].second);
     }
     if (request.m_nSize == 0) {
-        return UsageError("--recovery は --size 0 (自動) とは同時に指定できません。");
+        return UsageError(Tr("--recovery は --size 0 (自動) とは同時に指定できません。"));
     }
     request.m_options.m_bRecovery = 1;
     request.m_options.m_nRecoveryPercent = *nPercent;

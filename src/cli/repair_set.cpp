@@ -6,6 +6,7 @@
 #include "cli/command_options.h"
 #include "engine/recovery_messages.h"
 #include "engine/repair_engine.h"
+#include "platform/translation.h"
 
 namespace vrn::cli {
 
@@ -13,18 +14,18 @@ namespace {
 
 const char* StateText(const PieceCheck& piece, bool bRebuilt) {
     if (bRebuilt) {
-        return piece.m_state == PieceState::Missing ? ": 見つからないため作り直しました\n"
-                                                    : ": 壊れていたため作り直しました\n";
+        return piece.m_state == PieceState::Missing ? Tr(": 見つからないため作り直しました\n")
+                                                    : Tr(": 壊れていたため作り直しました\n");
     }
     switch (piece.m_state) {
         case PieceState::Whole:
             return ": OK\n";
         case PieceState::Damaged:
-            return ": 壊れています\n";
+            return Tr(": 壊れています\n");
         case PieceState::Missing:
             break;
     }
-    return ": 見つかりません\n";
+    return Tr(": 見つかりません\n");
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ int RepairSet(const std::string& strFile) {
     }
     bWritten = std::fflush(stdout) == 0 && bWritten;
     if (!bWritten) {
-        std::fputs("vrn-cli: 標準出力への書き込みに失敗しました。\n", stderr);
+        std::fputs(Tr("vrn-cli: 標準出力への書き込みに失敗しました。\n"), stderr);
     }
     if (!report.IsWhole()) {
         std::fputs(("vrn-cli: " + RepairFaultText(report) + "\n").c_str(), stderr);

@@ -3,22 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/translation.h"
+
 namespace vrn {
 
 struct RepairReport;
 
 // Every text of the recovery files' steps and of the repair, in one place.
 
-inline constexpr const char* kTextRecoveryAutoSize =
+inline constexpr const char* kTextRecoveryAutoSize = TrNoop(
     "自動の分割サイズではリカバリファイルを作れません。\n分割サイズを選ぶか、設定の「ﾘｶﾊﾞﾘﾌｧｲﾙ"
-    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。";
-inline constexpr const char* kTextRecoveryTooSmall =
+    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。");
+inline constexpr const char* kTextRecoveryTooSmall = TrNoop(
     "分割サイズが小さすぎるため、リカバリファイルを作れません。\n分割サイズを大きくするか、リカバ"
-    "リファイルを作らずに分割して下さい。";
+    "リファイルを作らずに分割して下さい。");
 inline constexpr const char* kTextRecoveryWriteFailed =
-    "リカバリファイルの書き込みに失敗しました。\n空き容量や媒体の有無を確認して下さい。";
-inline constexpr const char* kTextRecoveryStatus = "リカバリファイル作成中！";
-inline constexpr const char* kTextRepairStatus = "修復中！";
+    TrNoop("リカバリファイルの書き込みに失敗しました。\n空き容量や媒体の有無を確認して下さい。");
+inline constexpr const char* kTextRecoveryStatus = TrNoop("リカバリファイル作成中！");
+inline constexpr const char* kTextRepairStatus = TrNoop("修復中！");
 
 // The recovery file strPath is the file being split, a piece or the checksum list.
 std::string RecoveryIsSourceText(const std::string& strPath);

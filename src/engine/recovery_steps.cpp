@@ -2,6 +2,7 @@
 #include "engine/recovery_steps.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
+#include "platform/translation.h"
 #include "recovery/recovery_plan.h"
 #include "recovery/recovery_writer.h"
 
@@ -80,12 +82,12 @@ bool RecoverySteps::CheckSplit(CEngineHost& host, const SplitJob& job) {
         return true;  // its open says what is wrong
     }
     if (job.bAuto) {
-        host.ShowError(kTextRecoveryAutoSize);
+        host.ShowError(Tr(kTextRecoveryAutoSize));
         return false;
     }
     const std::vector<std::int64_t> sizes = PlannedSizes(job);
     if (sizes.empty() || !PlanFor(sizes, host.m_options.m_nRecoveryPercent).m_bPossible) {
-        host.ShowError(kTextRecoveryTooSmall);
+        host.ShowError(Tr(kTextRecoveryTooSmall));
         return false;
     }
     return true;
@@ -99,14 +101,15 @@ bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::s
     for (const std::string& strPiece : job.pieceNames) {
         FileStatus status;
         if (!GetStatus(JoinPath(strFolder, strPiece), status)) {
-            host.ShowError("分割先のファイルがオープンできません。");
+            host.ShowError(Tr("分割先のファイルがオープンできません。"),
+                           JoinPath(strFolder, strPiece), errno);
             return false;
         }
         sizes.push_back(status.m_size);
     }
     const RecoveryPlan plan = PlanFor(sizes, host.m_options.m_nRecoveryPercent);
     if (!plan.m_bPossible) {
-        host.ShowError(kTextRecoveryTooSmall);
+        host.ShowError(Tr(kTextRecoveryTooSmall));
         return false;
     }
     std::vector<std::string> outputs{strBase + ".par2"};
@@ -163,7 +166,7 @@ bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::s
             break;
         }
     }
-    host.m_progressDlg.SetStatusText(kTextRecoveryStatus);
+    host.m_progressDlg.SetStatusText(Tr(kTextRecoveryStatus));
     host.m_progressDlg.SetPos(0);
     for (;;) {
         try {
@@ -179,7 +182,7 @@ bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::s
             return true;
         } catch (const FileError&) {
         }
-        if (host.AskRepairable(QuestionKind::RetryAfterError, kTextRecoveryWriteFailed,
+        if (host.AskRepairable(QuestionKind::RetryAfterError, Tr(kTextRecoveryWriteFailed),
                                kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
                                JoinPath(strFolder, outputs.front())) == Step::Stop) {
             return false;
@@ -204,7 +207,7 @@ std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::str
         host.m_bRepairDeclined = true;
         return std::nullopt;
     }
-    host.m_progressDlg.SetStatusText(kTextRepairStatus);
+    host.m_progressDlg.SetStatusText(Tr(kTextRepairStatus));
     const RepairReport report = RepairSet(strFolder, *base, CancelOnly(host));
     if (report.m_verdict == RepairVerdict::Stopped) {
         return Step::Stop;

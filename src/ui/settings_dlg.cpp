@@ -100,8 +100,8 @@ bool CSettingsDlg::CheckRecoveryPercent() {
     if (m_bRecovery == 0 || RecoveryPercentOf(m_strRecoveryPercent)) {
         return true;
     }
-    ShowMessageBox(this, "冗長度が正しくありません。\n1 から 100 の数を入力して下さい。", "ｴﾗｰ",
-                   MB_OK | MB_ICONHAND);
+    ShowMessageBox(this, Tr("冗長度が正しくありません。\n1 から 100 の数を入力して下さい。"),
+                   Tr(kCaptionError), MB_OK | MB_ICONHAND);
     auto* field = FindControl<QLineEdit>(this, IDC_SETTINGS_RECOVERY_PERCENT);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
