@@ -67,15 +67,17 @@ ChunkRoute RouteFor(const File& source, const File& target) {
     return bInStep ? ChunkRoute::CopyRange : ChunkRoute::Splice;
 }
 
-ChunkMover::Pipe::~Pipe() {
-    for (int fd : m_fds) {
+void SplicePipe::Close() {
+    for (int& fd : m_fds) {
         if (fd >= 0) {
             ::close(fd);
+            fd = -1;
         }
     }
+    m_nSize = 0;
 }
 
-bool ChunkMover::Pipe::Open() {
+bool SplicePipe::Open() {
     if (::pipe2(m_fds, O_CLOEXEC) != 0) {
         return false;
     }
@@ -96,6 +98,17 @@ ChunkMover::ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int
       m_buffer(buffer),
       m_nCount(nCount),
       m_route(route),
+      m_pipe(m_ownPipe),
+      m_nTargetPos(PositionOf(target)) {}
+
+ChunkMover::ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int64_t nCount,
+                       ChunkRoute route, SplicePipe& pipe)
+    : m_source(source),
+      m_target(target),
+      m_buffer(buffer),
+      m_nCount(nCount),
+      m_route(route),
+      m_pipe(pipe),
       m_nTargetPos(PositionOf(target)) {}
 
 std::optional<std::size_t> ChunkMover::Move(std::size_t nCount) {
@@ -156,6 +169,7 @@ std::size_t ChunkMover::CopyRange(std::size_t nCount) {
 
 std::size_t ChunkMover::Splice(std::size_t nCount) {
     if (m_pipe.Size() == 0 && !m_pipe.Open()) {
+        m_pipe.Close();
         m_route = ChunkRoute::Buffer;
         return 0;
     }
