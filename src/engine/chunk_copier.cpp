@@ -31,7 +31,13 @@ constexpr std::int64_t kFifthsBelow = std::int64_t{2} << 20;
 constexpr std::int64_t kSmallestDiskChunk = std::int64_t{1} << 20;
 constexpr std::int64_t kPage = 4096;
 
-std::size_t ChunkSizeFor(std::int64_t nCount) {
+// bWholePages: every chunk but the last ends on a page, whatever the count (a target that
+// shares blocks shares only whole ones).
+std::size_t ChunkSizeFor(std::int64_t nCount, bool bWholePages) {
+    if (bWholePages && nCount < kFifthsBelow) {
+        return static_cast<std::size_t>(
+            std::max(nCount / 5 / kPage * kPage, std::min(nCount, kPage)));
+    }
     if (nCount < kFifthsBelow) {
         return nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
     }
@@ -135,7 +141,7 @@ std::int64_t CEngineHost::CopyChunksToMedium(File& source, File& target, std::in
 std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
                                      bool* pbMediumFull) {
     // A count of 0 has no buffer, whichever way the bytes would move.
-    const std::size_t nChunk = ChunkSizeFor(nCount);
+    const std::size_t nChunk = ChunkSizeFor(nCount, nCount > 0 && SharesBlocks(target));
     if (nChunk == 0) {
         ShowError(kTextNoBuffer);
         return -1;

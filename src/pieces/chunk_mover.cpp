@@ -1,6 +1,8 @@
 #include "pieces/chunk_mover.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +62,15 @@ bool ChunkBuffer::Allocate(std::int64_t nCount) {
         }
     }
     return false;
+}
+
+bool SharesBlocks(const File& target) {
+    struct statfs info {};
+    if (::fstatfs(target.Descriptor(), &info) != 0) {
+        return false;
+    }
+    constexpr auto kXfsMagic = 0x58465342;  // not in linux/magic.h
+    return info.f_type == BTRFS_SUPER_MAGIC || info.f_type == kXfsMagic;
 }
 
 ChunkRoute RouteFor(const File& source, const File& target) {

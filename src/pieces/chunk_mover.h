@@ -71,6 +71,10 @@ enum class ChunkRoute {
 // on the kernel's copy boundary, the pipe where a header shifts one against the other.
 ChunkRoute RouteFor(const File& source, const File& target);
 
+// TRUE where the target's file system can share blocks between files (btrfs, XFS): there the
+// kernel's copy shares whole blocks and copies the rest.
+bool SharesBlocks(const File& target);
+
 // Moves the chunks of one copy from the source's position to the target's, advancing both.
 // A route the kernel refuses for this pair hands on to the next: copy_file_range to the pipe
 // (another file system, a target that is no regular file), the pipe to the buffer (no pipe to
