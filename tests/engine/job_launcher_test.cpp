@@ -228,9 +228,10 @@ TEST_F(JobLauncherTest, BatchFileWithAnOverlongNameIsAReadFailure) {
 
 // Runs the launcher on a batch file in a child process that may map at most nMoreKiB more; the
 // child exits 0 when the texts shown are those expected and the window is settled.
-int StartInSmallAddressSpace(const std::string& strBatch, const std::string& strDest,
-                             std::size_t nMoreKiB, const std::vector<int>& answers,
-                             const std::vector<std::string>& texts) {
+[[maybe_unused]] int StartInSmallAddressSpace(const std::string& strBatch,
+                                              const std::string& strDest, std::size_t nMoreKiB,
+                                              const std::vector<int>& answers,
+                                              const std::vector<std::string>& texts) {
     std::unique_ptr<Window> window;
     return test::ExitStatusWithin(
         nMoreKiB,

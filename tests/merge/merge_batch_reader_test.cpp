@@ -284,7 +284,8 @@ TEST_F(MergeBatchRead, NameLongerThanAHeaderTakesIsRefused) {
 // Reads a batch file's text in a child process that may map at most nMoreKiB more: 0 when it
 // is refused as damaged, 1 when it is read as nPieces pieces and its last piece named, 3 when
 // memory ran out.
-int ReadInSmallAddressSpace(const std::string& text, std::int32_t nPieces, std::size_t nMoreKiB) {
+[[maybe_unused]] int ReadInSmallAddressSpace(const std::string& text, std::int32_t nPieces,
+                                             std::size_t nMoreKiB) {
     return test::ExitStatusWithin(
         nMoreKiB, [] {},
         [&] {
