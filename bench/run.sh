@@ -124,6 +124,7 @@ cleanup() {
     for m in "${MOUNTS[@]}"; do rm -rf "$m" "$m.img"; done
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # One random file per size, made once and copied to each place.
 SEED_DIR=$TMPFS_BASE/vrn-bench-seed.$$
@@ -171,7 +172,8 @@ timeit() {  # json prepare name1 cmd1 check1 name2 cmd2 check2 ...
     done
 }
 
-# A loop image of a copy-on-write file system on the disk, mounted for the run: its folder.
+# A loop image of a copy-on-write file system on the disk, mounted for the run, in COW_MNT (not
+# in a subshell, so that the clean-up knows the mount).
 cow_place() {  # type
     local type=$1 largest=0 mnt
     for mib in $SIZES; do ((mib > largest)) && largest=$mib; done
@@ -181,7 +183,7 @@ cow_place() {  # type
     mkfs."$type" -q "$mnt.img" >/dev/null
     mount -o loop "$mnt.img" "$mnt"
     MOUNTS+=("$mnt")
-    echo "$mnt"
+    COW_MNT=$mnt
 }
 
 for place in $PLACES; do
@@ -195,7 +197,8 @@ for place in $PLACES; do
                 echo "no $place here (needs root, mkfs.$place and the kernel's $place): skipped" >&2
                 continue
             fi
-            base=$(cow_place "$place") ;;
+            cow_place "$place"
+            base=$COW_MNT ;;
         *) echo "unknown place: $place" >&2; exit 2 ;;
     esac
     mkdir -p "$base"

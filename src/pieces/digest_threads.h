@@ -40,7 +40,8 @@ class DigestThreads {
 
   private:
     static constexpr std::size_t kSlots = 4;
-    static constexpr std::size_t kSlotSize = 256 * 1024;
+    // Small, so that a job with a list stays within a few MiB of one without.
+    static constexpr std::size_t kSlotSize = 128 * 1024;
 
     struct Slot {
         std::size_t m_nSize = 0;
