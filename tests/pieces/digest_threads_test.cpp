@@ -77,8 +77,8 @@ TEST_F(DigestThreadsTest, PiecesAndTheWholeFileComeOutAsHashedInOne) {
     EXPECT_EQ(DigestHex(whole.Digest()), HexOf(bytes));
 }
 
-// A file that ends before the bytes asked for is a read error of that file, and the threads
-// stop with the object while bytes are still waiting for them.
+// A file that ends before the bytes asked for is a read error of that file, reported by the next
+// call; and the threads stop with the object while bytes are still waiting for them.
 TEST_F(DigestThreadsTest, ShortFileIsAReadErrorAndWaitingBytesAreLeft) {
     OpenFile(1000);
     Sha256 pieceDigest;
@@ -86,13 +86,21 @@ TEST_F(DigestThreadsTest, ShortFileIsAReadErrorAndWaitingBytesAreLeft) {
     {
         DigestThreads digests;
         digests.Aim(pieceDigest, whole);
+        digests.AddFromFile(file, 500, 1000);
         try {
-            digests.AddFromFile(file, 500, 1000);
+            digests.Settle();
             FAIL() << "no read error";
         } catch (const FileError& error) {
             EXPECT_EQ(error.Path(), file.GetFilePath());
         }
-        digests.AddFromFile(file, 0, 1000);
+        EXPECT_THROW(digests.AddFromFile(file, 0, 1000), FileError);
+    }
+    {
+        DigestThreads digests;
+        digests.Aim(pieceDigest, whole);
+        for (int i = 0; i < 100; ++i) {
+            digests.AddFromFile(file, 0, 1000);
+        }
     }
     SUCCEED();
 }
