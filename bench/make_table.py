@@ -16,12 +16,19 @@ JOBS = [
     ("merge-header", "merge from the first piece (headers)", "`cat` pieces + `sync`"),
     ("auto", "split, automatic size (one piece, no header)", "`cp` + `sync`"),
     ("split-bytes", "split, 25 MiB pieces (`--bytes 25M`), no header", "`split -b 25M` + `sync`"),
+    ("device", "split, 3 MB pieces, no header (against the device)",
+     "the device's own limit: a direct write of the same bytes (`dd oflag=direct`)"),
     ("split-checksum", "split, 3 MB pieces, no header, with the checksum list",
      "the same split without the list"),
     ("merge-checksum", "merge from the batch file, checked against the list",
      "the same merge without a list"),
 ]
-PLACE_TITLES = {"tmpfs": "tmpfs", "disk": "disk"}
+PLACE_TITLES = {
+    "tmpfs": "tmpfs",
+    "disk": "disk",
+    "btrfs": "btrfs (loop image on the disk)",
+    "xfs": "XFS (loop image on the disk)",
+}
 
 
 def rounds(results, stem):
@@ -101,7 +108,7 @@ def main():
     out.append("")
     out += machine(res, args.built)
     growth = []
-    for place in ("tmpfs", "disk"):
+    for place in PLACE_TITLES:
         if not any(res.glob(f"{place}-*.round1.json")):
             continue
         out.append("")

@@ -6,6 +6,12 @@
 # vrn-cli puts every piece and every rebuilt file on the device (fsync) before it closes it, so
 # each peer ends with `sync` of the files it wrote: both sides pay for the same writes.
 #
+# The places btrfs and xfs are loop images of those file systems, made on the disk and mounted
+# for the run (as root; mkfs.btrfs and mkfs.xfs: apt-get install btrfs-progs xfsprogs), where a
+# split without headers shares its pieces' blocks with the file split. On every place but tmpfs
+# the split is also timed against a direct write of the same bytes (dd oflag=direct): the
+# device's own limit.
+#
 # Needs hyperfine and GNU time (Debian: apt-get install hyperfine time), cmake, ninja, python3.
 set -euo pipefail
 
@@ -29,7 +35,7 @@ usage: bench/run.sh [options]
   --quick           small sizes (4 and 16 MiB) and 2 runs, to try the script out
   --sizes "A B .."  file sizes in MiB (default: $SIZES)
   --runs N          timed runs (rounds) per command (default: $RUNS)
-  --places "P .."   tmpfs, disk or both (default: $PLACES)
+  --places "P .."   tmpfs, disk, btrfs, xfs (default: $PLACES)
   --tmpfs DIR       a folder on a tmpfs (default: $TMPFS_BASE)
   --disk DIR        a folder on a disk file system (default: BUILD_DIR/bench-data)
   --build-dir DIR   the Release build (default: $BUILD_DIR)
@@ -109,12 +115,16 @@ if [[ -z $OUT ]]; then
 fi
 
 WORK_DIRS=()
+MOUNTS=()
 cleanup() {
     if [[ $KEEP == 0 ]]; then
         for d in "${WORK_DIRS[@]}"; do rm -rf "$d"; done
     fi
+    for m in "${MOUNTS[@]}"; do umount "$m" 2>/dev/null || true; done
+    for m in "${MOUNTS[@]}"; do rm -rf "$m" "$m.img"; done
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # One random file per size, made once and copied to each place.
 SEED_DIR=$TMPFS_BASE/vrn-bench-seed.$$
@@ -162,15 +172,39 @@ timeit() {  # json prepare name1 cmd1 check1 name2 cmd2 check2 ...
     done
 }
 
+# A loop image of a copy-on-write file system on the disk, mounted for the run, in COW_MNT (not
+# in a subshell, so that the clean-up knows the mount).
+cow_place() {  # type
+    local type=$1 largest=0 mnt
+    for mib in $SIZES; do ((mib > largest)) && largest=$mib; done
+    mnt=$DISK_BASE/vrn-bench-$type.$$
+    mkdir -p "$mnt"
+    truncate -s $((largest * 8 + 512))M "$mnt.img"
+    mkfs."$type" -q "$mnt.img" >/dev/null
+    mount -o loop "$mnt.img" "$mnt"
+    MOUNTS+=("$mnt")
+    COW_MNT=$mnt
+}
+
 for place in $PLACES; do
     case $place in
         tmpfs) base=$TMPFS_BASE ;;
         disk) base=$DISK_BASE ;;
+        btrfs | xfs)
+            mkdir -p "$DISK_BASE"
+            if [[ $(id -u) != 0 ]] || ! command -v "mkfs.$place" >/dev/null ||
+                ! grep -qw "$place" /proc/filesystems; then
+                echo "no $place here (needs root, mkfs.$place and the kernel's $place): skipped" >&2
+                continue
+            fi
+            cow_place "$place"
+            base=$COW_MNT ;;
         *) echo "unknown place: $place" >&2; exit 2 ;;
     esac
     mkdir -p "$base"
     fs=$(fstype "$base")
-    if [[ $place == tmpfs && $fs != tmpfs ]] || [[ $place == disk && $fs == tmpfs ]]; then
+    if [[ $place == tmpfs && $fs != tmpfs ]] || [[ $place == disk && $fs == tmpfs ]] ||
+        [[ $place == btrfs && $fs != btrfs ]] || [[ $place == xfs && $fs != xfs ]]; then
         echo "$base is on $fs, not what '$place' asks for" >&2
         exit 1
     fi
@@ -179,7 +213,7 @@ for place in $PLACES; do
     WORK_DIRS+=("$dir")
     # Flushing on a tmpfs is free; on the disk the previous run's writes must not spill over.
     settle=""
-    [[ $place == disk ]] && settle=" && sync"
+    [[ $place != tmpfs ]] && settle=" && sync"
 
     for mib in $SIZES; do
         d=$dir/$mib
@@ -201,6 +235,14 @@ for place in $PLACES; do
         timeit "$tag-split-header.json" "$prep" \
             vrn-cli "'$CLI' split --size 4 '$src' '$out'" "[ -s '$out/src001.VRN' ]" \
             split "$peer_split" "$whole"
+
+        if [[ $place != tmpfs ]]; then
+            log "$place, $mib MiB: split against a direct write of the same bytes"
+            timeit "$tag-device.json" "$prep" \
+                vrn-cli "'$CLI' split --size 4 --no-header '$src' '$out'" "$count && $whole" \
+                direct-write "dd if='$src' of='$out/direct' bs=4M oflag=direct status=none" \
+                "cmp -s '$out/direct' '$src'"
+        fi
 
         if ((mib > 25)); then
             log "$place, $mib MiB: split into pieces of a size of one's own (25 MiB)"

@@ -8,6 +8,7 @@
 #include "engine/engine_messages.h"
 #include "engine/recovery_steps.h"
 #include "engine/split_files.h"
+#include "engine/split_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
 #include "pieces/path_parts.h"
@@ -81,6 +82,21 @@ bool ChecksumSteps::HashWrittenPiece(CEngineHost& host, const std::string& strPi
     written.Close();
     lines.push_back(
         {DigestHex(pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
+    return true;
+}
+
+bool ChecksumSteps::AddPieceLine(CEngineHost& host, const std::string& strPiece, int nHeader,
+                                 SplitJob& job, std::vector<ChecksumLine>& lines) {
+    if (job.pDigests == nullptr) {
+        return HashWrittenPiece(host, strPiece, nHeader, job.wholeDigest, lines);
+    }
+    if (!job.bPieceHashed) {
+        // The whole file's digest has the data already.
+        Sha256 unused;
+        return HashWrittenPiece(host, strPiece, nHeader, unused, lines);
+    }
+    lines.push_back(
+        {DigestHex(job.pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
     return true;
 }
 
@@ -158,7 +174,7 @@ bool ChecksumSteps::LookForList(CEngineHost& host, MergeChecksums& checksums) {
 Step ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums,
                                      const File& piece, int& nPiece, std::int64_t nPieceSize,
                                      std::int64_t nDataStart, File& target, std::int64_t& nCopied,
-                                     double dScale) {
+                                     double dScale, const std::optional<Sha256Digest>& hashed) {
     const std::string strName = ExtractPathPart(piece.GetFilePath(), PART_FNAME | PART_EXT);
     if (!LookForList(host, checksums)) {
         return Step::Stop;
@@ -174,12 +190,16 @@ Step ChecksumSteps::CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksum
             return Step::Stop;
         }
     }
-    Sha256 digest;
-    if (!HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole(),
-                   [&host] { return host.GoesOn(); })) {
-        return Step::Stop;
+    if (hashed) {
+        checksums.EndPiece(strName, *hashed);
+    } else {
+        Sha256 digest;
+        if (!HashPiece(piece, nPieceSize, nDataStart, digest, checksums.Whole(),
+                       [&host] { return host.GoesOn(); })) {
+            return Step::Stop;
+        }
+        checksums.EndPiece(strName, digest.Digest());
     }
-    checksums.EndPiece(strName, digest.Digest());
     const MergeChecksums::Verdict verdict = checksums.Check();
     if (verdict == MergeChecksums::Verdict::Good) {
         return Step::Go;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/step.h"
+#include "platform/sha256.h"
 
 namespace vrn {
 
@@ -12,8 +14,8 @@ class CEngineHost;
 class File;
 class MergeChecksums;
 class PieceHeader;
-class Sha256;
 struct ChecksumLine;
+struct SplitJob;
 
 // The checksum list's steps on the engine host whose job runs (this struct is its friend).
 struct ChecksumSteps {
@@ -28,6 +30,10 @@ struct ChecksumSteps {
     // stops there.
     static bool HashWrittenPiece(CEngineHost& host, const std::string& strPiece, int nHeader,
                                  Sha256& wholeDigest, std::vector<ChecksumLine>& lines);
+    // After a piece was written: its line, from the digest its copy fed (the whole file's took
+    // its data then), or read back where it has none.
+    static bool AddPieceLine(CEngineHost& host, const std::string& strPiece, int nHeader,
+                             SplitJob& job, std::vector<ChecksumLine>& lines);
     // After a split's last piece: writes the list to the destination folder, never over the
     // file being split or one of its pieces (names in the folder). FALSE when the split stops
     // there.
@@ -39,10 +45,12 @@ struct ChecksumSteps {
     static bool LookForList(CEngineHost& host, MergeChecksums& checksums);
     // In a merge, after piece nPiece (nPieceSize bytes, its data from nDataStart) was copied:
     // Go to go on; Repeat to read piece nPiece again, to which it is set, with the rebuilt file,
-    // nCopied and the bar put back to where that piece began; Stop.
+    // nCopied and the bar put back to where that piece began; Stop. hashed: the piece's digest
+    // where its copy fed it (the whole file's digest then has its data); else it is read back.
     static Step CheckCopiedPiece(CEngineHost& host, MergeChecksums& checksums, const File& piece,
                                  int& nPiece, std::int64_t nPieceSize, std::int64_t nDataStart,
-                                 File& target, std::int64_t& nCopied, double dScale);
+                                 File& target, std::int64_t& nCopied, double dScale,
+                                 const std::optional<Sha256Digest>& hashed = std::nullopt);
     // After the last piece: TRUE when the rebuilt file may be reported complete.
     static bool CheckMergedFile(CEngineHost& host, MergeChecksums& checksums,
                                 const std::string& strTarget);

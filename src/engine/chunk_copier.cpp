@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "pieces/chunk_mover.h"
+#include "pieces/digest_threads.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/translation.h"
@@ -21,6 +23,34 @@ constexpr const char* kTextCopyError = TrNoop("ファイルコピー中にエラ
 // The most a chunk moves before Cancel is looked at again: a fifth of a large piece would take
 // seconds on a slow medium.
 constexpr std::size_t kLongestStretch = std::size_t{4} << 20;
+
+// A copy of fewer bytes (a floppy's piece) goes in fifths, as it always has, so that the bar
+// moves on a slow medium; a larger one in chunks of at least kSmallestDiskChunk and a whole count
+// of pages, so that a disk writes them in large requests and a copy-on-write file system can
+// share their blocks.
+constexpr std::int64_t kFifthsBelow = std::int64_t{2} << 20;
+constexpr std::int64_t kSmallestDiskChunk = std::int64_t{1} << 20;
+constexpr std::int64_t kPage = 4096;
+
+// bWholePages: every chunk but the last ends on a page, whatever the count (a target that
+// shares blocks shares only whole ones).
+std::size_t ChunkSizeFor(std::int64_t nCount, bool bWholePages) {
+    if (bWholePages && nCount < kFifthsBelow) {
+        return static_cast<std::size_t>(
+            std::max(nCount / 5 / kPage * kPage, std::min(nCount, kPage)));
+    }
+    if (nCount < kFifthsBelow) {
+        return nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
+    }
+    const std::int64_t nFifth = nCount / 5 / kPage * kPage;
+    return static_cast<std::size_t>(std::min(std::max(nFifth, kSmallestDiskChunk), nCount));
+}
+
+// A failure of the checksum list's digests, which leaves the copy as the failure it is (a read
+// error of that file, a shortage of memory) rather than as a copy error.
+struct DigestFault {
+    std::exception_ptr m_error;
+};
 
 bool IsFullMedium(const FileError& error, const File& target) {
     return (error.Errno() == ENOSPC || error.Errno() == EFBIG) &&
@@ -112,7 +142,7 @@ std::int64_t CEngineHost::CopyChunksToMedium(File& source, File& target, std::in
 std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nCount, double dScale,
                                      bool* pbMediumFull) {
     // A count of 0 has no buffer, whichever way the bytes would move.
-    const std::size_t nChunk = nCount > 0 ? ChunkBuffer::SizeFor(nCount, 1) : 0;
+    const std::size_t nChunk = ChunkSizeFor(nCount, nCount > 0 && SharesBlocks(target));
     if (nChunk == 0) {
         ShowError(Tr(kTextNoBuffer));
         return -1;
@@ -122,14 +152,27 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
     // The kernel needs no buffer; the mover allocates it only if the kernel refuses these files.
     ChunkBuffer buffer;
     ChunkMover mover(source, target, buffer, nCount,
-                     m_chunkRoute.value_or(RouteFor(source, target)));
+                     m_chunkRoute.value_or(RouteFor(source, target)), m_splicePipe);
+    // The bytes just moved, from the page cache, to the checksum list's digests.
+    std::int64_t nSourceStart = 0;
+    std::int64_t nHashed = 0;
+    const auto hash = [&](std::int64_t nBytes) {
+        if (m_pDigests == nullptr || nBytes <= 0) {
+            return;
+        }
+        try {
+            m_pDigests->AddFromFile(source, nSourceStart + nHashed, nBytes);
+            nHashed += nBytes;
+        } catch (...) {
+            throw DigestFault{std::current_exception()};
+        }
+    };
 
     std::int64_t nTotal = 0;
     std::size_t nLeft = static_cast<std::size_t>(nCount);
-    std::int64_t nSourceStart = 0;
     std::int64_t nTargetStart = 0;
     try {
-        if (pbMediumFull != nullptr) {
+        if (pbMediumFull != nullptr || m_pDigests != nullptr) {
             nSourceStart = source.GetPosition();
             nTargetStart = target.GetPosition();
         }
@@ -152,6 +195,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                     ShowError(Tr(kTextNoBuffer));
                     return -1;
                 }
+                hash(static_cast<std::int64_t>(*nMoved));
                 nGot += *nMoved;
                 if (*nMoved < nAsked) {
                     break;  // the chunk ends with what the source had
@@ -167,11 +211,22 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
             }
             nLeft -= nGot;
         }
+    } catch (const DigestFault& fault) {
+        m_splicePipe.Close();
+        std::rethrow_exception(fault.m_error);
     } catch (const FileError& error) {
+        m_splicePipe.Close();
         if (pbMediumFull != nullptr && IsFullMedium(error, target)) {
             const std::optional<std::int64_t> nHeld =
                 SettleFullMedium(source, target, nSourceStart, nTargetStart, nTotal, nCount);
             if (nHeld) {
+                // The digests take what the copy had moved so far; the rest is what the last
+                // writes added.
+                try {
+                    hash(*nHeld - nHashed);
+                } catch (const DigestFault& fault) {
+                    std::rethrow_exception(fault.m_error);
+                }
                 if (*nHeld > nTotal) {
                     m_progressDlg.OffsetPos(m_progressTally.Add(*nHeld - nTotal, dScale));
                 }
@@ -182,6 +237,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
         ShowError(Tr(kTextCopyError), error.Path(), error.Errno());
         return -1;
     } catch (const std::bad_alloc&) {
+        m_splicePipe.Close();
         // The pipe held bytes that only the buffer could take on, and there was none.
         ShowError(Tr(kTextNoBuffer));
         return -1;

@@ -87,6 +87,8 @@ void CEngineHost::RunReported(const std::function<void()>& body) {
             ReportFileError(failure.m_error);
         }
     };
+    // The job's pipe goes with the job, whichever way it ends.
+    const SplicePipe::ClosedAtEnd closer{m_splicePipe};
     try {
         body();
     } catch (const FlushError& failure) {

@@ -16,6 +16,7 @@
 
 namespace vrn {
 
+class DigestThreads;
 class File;
 class FileError;
 class PieceHeader;
@@ -65,6 +66,20 @@ class CEngineHost {
     // The route the chunks of every copy start on, for tests that compare them; by default the
     // one the files' positions call for.
     void SetChunkRoute(std::optional<ChunkRoute> route) { m_chunkRoute = route; }
+
+    // Names the digests the bytes of every copy go to while it lives (a checksum list's).
+    class HashedCopies {
+      public:
+        HashedCopies(CEngineHost& host, DigestThreads& digests) : m_host(host) {
+            m_host.m_pDigests = &digests;
+        }
+        ~HashedCopies() { m_host.m_pDigests = nullptr; }
+        HashedCopies(const HashedCopies&) = delete;
+        HashedCopies& operator=(const HashedCopies&) = delete;
+
+      private:
+        CEngineHost& m_host;
+    };
 
   private:
     // The job members, as the request gave them.
@@ -145,7 +160,10 @@ class CEngineHost {
     ProgressTally m_progressTally;
     // The pieces the running job has written and not yet put on their device.
     PendingFlushes m_pendingFlushes;
-    File* m_pWriting = nullptr;  // not owned; see WritingFile
+    File* m_pWriting = nullptr;           // not owned; see WritingFile
+    DigestThreads* m_pDigests = nullptr;  // not owned; see HashedCopies
+    // The pipe of the spliced route, one for the whole job.
+    SplicePipe m_splicePipe;
     JobResult m_result;
 };
 

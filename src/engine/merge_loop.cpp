@@ -1,14 +1,21 @@
 #include "engine/merge_loop.h"
 
+#include <optional>
+#include <span>
+#include <system_error>
+
 #include "engine/checksum_steps.h"
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/merge_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
+#include "pieces/digest_threads.h"
 #include "pieces/path_parts.h"
+#include "pieces/piece_digest.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
+#include "platform/sha256.h"
 
 namespace vrn {
 
@@ -20,6 +27,11 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
                 MergeChecksums& checksums, File& target, File& piece, std::int64_t& nCopied,
                 double dScale, std::int64_t nSize) {
     int nPiece = 1;
+    // With the list read before a piece is copied, its digests are fed as it is copied; the
+    // threads stop before the digest they feed goes.
+    Sha256 pieceDigest;
+    std::optional<DigestThreads> digests;
+    bool bNoThreads = false;
     for (;;) {
         const std::string strPiece = source.PiecePath(strPieceFolder, nPiece);
         std::int64_t nPieceSize = 0;
@@ -41,15 +53,43 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
             continue;
         }
         checksums.BeginPiece(nPiece, nCopied);
+        // Only a piece copied whole from its data on: anything else is read back as before.
+        const bool bAlong = checksums.Found() && !checksums.Behind() && !bNoThreads &&
+                            data->nDataStart + data->nCount == nPieceSize;
+        if (bAlong && !digests) {
+            try {
+                digests.emplace();
+            } catch (const std::system_error&) {
+                bNoThreads = true;  // no threads to be had: read back
+            }
+        }
+        std::optional<CEngineHost::HashedCopies> hashed;
+        if (bAlong && digests) {
+            pieceDigest = Sha256();
+            digests->Aim(pieceDigest, checksums.Whole());
+            const std::string head = ReadHead(piece, data->nDataStart);
+            digests->AddToPiece(std::as_bytes(std::span(head)));
+            hashed.emplace(host, *digests);
+        }
+        std::int64_t nResult = 0;
         if (data->nCount > 0) {
-            const std::int64_t nResult = host.CopyChunks(piece, target, data->nCount, dScale);
+            nResult = host.CopyChunks(piece, target, data->nCount, dScale);
             if (nResult < 0) {
                 return false;
             }
             nCopied += nResult;
         }
-        const Step check = ChecksumSteps::CheckCopiedPiece(
-            host, checksums, piece, nPiece, nPieceSize, data->nDataStart, target, nCopied, dScale);
+        std::optional<Sha256Digest> hashedDigest;
+        if (hashed) {
+            digests->Settle();
+            hashed.reset();
+            if (nResult == data->nCount) {
+                hashedDigest = pieceDigest.Digest();
+            }
+        }
+        const Step check = ChecksumSteps::CheckCopiedPiece(host, checksums, piece, nPiece,
+                                                           nPieceSize, data->nDataStart, target,
+                                                           nCopied, dScale, hashedDigest);
         piece.Close();
         if (check == Step::Stop) {
             return false;
@@ -68,6 +108,8 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
 }  // namespace
 
 void MergeLoop::Run(CEngineHost& host, PieceSource& source, File& target, File& piece) {
+    // The job's pipe goes with the merge, whichever way it ends.
+    const SplicePipe::ClosedAtEnd closer{host.m_splicePipe};
     const PieceHeader& description = source.Description();
     const std::string strPieceFolder = ExtractPathPart(host.m_strFile, PART_DRIVE | PART_DIR);
     MergeChecksums checksums(

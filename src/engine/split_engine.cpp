@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "app/piece_size.h"
@@ -14,6 +15,7 @@
 #include "engine/recovery_steps.h"
 #include "engine/split_steps.h"
 #include "pieces/checksum_list.h"
+#include "pieces/digest_threads.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
@@ -145,7 +147,15 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     std::vector<ChecksumLine> checksumLines;
-    Sha256 wholeDigest;
+    // Declared after the job, so that the threads stop before the digests they feed go.
+    std::optional<DigestThreads> digests;
+    if (bChecksum) {
+        try {
+            job.pDigests = &digests.emplace();
+        } catch (const std::system_error&) {
+            // No threads to be had: every piece is read back after its copy instead.
+        }
+    }
 
     job.dScale = static_cast<double>(job.header.m_size) * 0.01;
     m_progressDlg.OpenProgress();
@@ -182,8 +192,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
                 next = SplitSteps::WritePiece(*this, job, source, piece, strPiece, nFree);
             }
             if (next == Step::Go && bChecksum &&
-                !ChecksumSteps::HashWrittenPiece(*this, strPiece, nHeader, wholeDigest,
-                                                 checksumLines)) {
+                !ChecksumSteps::AddPieceLine(*this, strPiece, nHeader, job, checksumLines)) {
                 return;
             }
         }
@@ -195,7 +204,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
     FlushPending();
     if (bChecksum) {
-        checksumLines.push_back({DigestHex(wholeDigest.Digest()), job.header.m_strName});
+        checksumLines.push_back({DigestHex(job.wholeDigest.Digest()), job.header.m_strName});
         if (!ChecksumSteps::WriteChecksumList(*this, job.header.m_strName, job.pieceNames,
                                               checksumLines)) {
             m_progressDlg.DestroyWindow();
@@ -359,6 +368,18 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     const std::int64_t nPieceCapacity = job.bAuto ? nFree : job.nCapacity;
     const std::int64_t nData = std::min(nPieceCapacity - nHeader, job.nRemaining);
     header.m_bContinued = nPieceCapacity - nHeader < job.nRemaining ? 1 : 0;
+    // The digests of a checksum list take the header's bytes and the data's as they are copied.
+    std::optional<CEngineHost::HashedCopies> hashed;
+    job.bPieceHashed = false;
+    if (job.pDigests != nullptr) {
+        job.pieceDigest = Sha256();
+        job.pDigests->Aim(job.pieceDigest, job.wholeDigest);
+        if (const std::optional<std::vector<std::byte>> bytes = header.Bytes();
+            nHeader > 0 && bytes) {
+            job.pDigests->AddToPiece(*bytes);
+        }
+        hashed.emplace(host, *job.pDigests);
+    }
     if (nHeader > 0 && !header.WriteTo(piece)) {
         host.ShowError(Tr("ヘッダ情報の書き込みに失敗しました。"));
         return Step::Stop;
@@ -372,6 +393,10 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     if (nCopied < 0) {
         return Step::Stop;
     }
+    if (job.pDigests != nullptr) {
+        job.pDigests->Settle();
+        job.bPieceHashed = true;
+    }
     if (bMediumFull && nCopied == 0) {
         // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
         piece.Abort();
@@ -382,6 +407,7 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     if (bMediumFull && nCopied < job.nRemaining && header.m_bContinued == 0) {
         // The header said this piece ends the file; it does not any more.
         header.m_bContinued = 1;
+        job.bPieceHashed = false;  // its digest is read back
         piece.Seek(0);
         if (nHeader > 0 && !header.WriteTo(piece)) {
             host.ShowError(Tr("ヘッダ情報の書き込みに失敗しました。"));

@@ -7,10 +7,12 @@
 #include "engine/step.h"
 #include "pieces/piece_header.h"
 #include "platform/file.h"
+#include "platform/sha256.h"
 
 namespace vrn {
 
 class CEngineHost;
+class DigestThreads;
 
 // What a split knows of its file and its pieces from one piece to the next.
 struct SplitJob {
@@ -28,6 +30,13 @@ struct SplitJob {
     bool bSameMedium = false;
     FileIdentity sourceId;
     std::vector<std::string> pieceNames;  // as written, for the merge batch file
+    // With a checksum list: the threads that hash each piece's bytes as they are copied (none
+    // where they could not be had: each piece is then read back), the digests they feed, and
+    // whether the last piece's digest is the one it holds (its header changed after its copy).
+    DigestThreads* pDigests = nullptr;
+    Sha256 pieceDigest;
+    Sha256 wholeDigest;
+    bool bPieceHashed = false;
 };
 
 // The steps of a split, on the engine host whose job runs. Kept out of the engine host's header

@@ -1,6 +1,8 @@
 #include "pieces/chunk_mover.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,20 +64,31 @@ bool ChunkBuffer::Allocate(std::int64_t nCount) {
     return false;
 }
 
+bool SharesBlocks(const File& target) {
+    struct statfs info {};
+    if (::fstatfs(target.Descriptor(), &info) != 0) {
+        return false;
+    }
+    constexpr auto kXfsMagic = 0x58465342;  // not in linux/magic.h
+    return info.f_type == BTRFS_SUPER_MAGIC || info.f_type == kXfsMagic;
+}
+
 ChunkRoute RouteFor(const File& source, const File& target) {
     const bool bInStep = (PositionOf(source) - PositionOf(target)) % kFolioAlign == 0;
     return bInStep ? ChunkRoute::CopyRange : ChunkRoute::Splice;
 }
 
-ChunkMover::Pipe::~Pipe() {
-    for (int fd : m_fds) {
+void SplicePipe::Close() {
+    for (int& fd : m_fds) {
         if (fd >= 0) {
             ::close(fd);
+            fd = -1;
         }
     }
+    m_nSize = 0;
 }
 
-bool ChunkMover::Pipe::Open() {
+bool SplicePipe::Open() {
     if (::pipe2(m_fds, O_CLOEXEC) != 0) {
         return false;
     }
@@ -96,6 +109,17 @@ ChunkMover::ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int
       m_buffer(buffer),
       m_nCount(nCount),
       m_route(route),
+      m_pipe(m_ownPipe),
+      m_nTargetPos(PositionOf(target)) {}
+
+ChunkMover::ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int64_t nCount,
+                       ChunkRoute route, SplicePipe& pipe)
+    : m_source(source),
+      m_target(target),
+      m_buffer(buffer),
+      m_nCount(nCount),
+      m_route(route),
+      m_pipe(pipe),
       m_nTargetPos(PositionOf(target)) {}
 
 std::optional<std::size_t> ChunkMover::Move(std::size_t nCount) {
@@ -156,6 +180,7 @@ std::size_t ChunkMover::CopyRange(std::size_t nCount) {
 
 std::size_t ChunkMover::Splice(std::size_t nCount) {
     if (m_pipe.Size() == 0 && !m_pipe.Open()) {
+        m_pipe.Close();
         m_route = ChunkRoute::Buffer;
         return 0;
     }

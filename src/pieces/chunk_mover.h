@@ -33,6 +33,33 @@ class ChunkBuffer {
 // The most the buffer route reads or writes at a time.
 inline constexpr std::size_t kBufferSlice = 1024 * 1024;
 
+// The two ends of the pipe the spliced route goes through, made with the first chunk that needs
+// it and closed with the object; a job keeps one for all its copies.
+class SplicePipe {
+  public:
+    SplicePipe() = default;
+    ~SplicePipe() { Close(); }
+    SplicePipe(const SplicePipe&) = delete;
+    SplicePipe& operator=(const SplicePipe&) = delete;
+
+    bool Open();
+    // Bytes left in it by a copy that failed must not reach the next one.
+    void Close();
+    int ReadEnd() const { return m_fds[0]; }
+    int WriteEnd() const { return m_fds[1]; }
+    std::size_t Size() const { return m_nSize; }
+
+    // Closes the pipe when a job's scope ends, whichever way.
+    struct ClosedAtEnd {
+        SplicePipe& m_pipe;
+        ~ClosedAtEnd() { m_pipe.Close(); }
+    };
+
+  private:
+    int m_fds[2] = {-1, -1};
+    std::size_t m_nSize = 0;
+};
+
 // The ways a chunk can travel, fastest first.
 enum class ChunkRoute {
     CopyRange,  // copy_file_range, inside the kernel
@@ -43,6 +70,10 @@ enum class ChunkRoute {
 // The route the positions of the two files call for: copy_file_range where they lie in step
 // on the kernel's copy boundary, the pipe where a header shifts one against the other.
 ChunkRoute RouteFor(const File& source, const File& target);
+
+// TRUE where the target's file system can share blocks between files (btrfs, XFS): there the
+// kernel's copy shares whole blocks and copies the rest.
+bool SharesBlocks(const File& target);
 
 // Moves the chunks of one copy from the source's position to the target's, advancing both.
 // A route the kernel refuses for this pair hands on to the next: copy_file_range to the pipe
@@ -57,6 +88,9 @@ class ChunkMover {
     // Starts on the given route instead of the one the positions call for.
     ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int64_t nCount,
                ChunkRoute route);
+    // The same through the given pipe, which outlives the mover.
+    ChunkMover(File& source, File& target, ChunkBuffer& buffer, std::int64_t nCount,
+               ChunkRoute route, SplicePipe& pipe);
     ChunkMover(const ChunkMover&) = delete;
     ChunkMover& operator=(const ChunkMover&) = delete;
 
@@ -67,24 +101,6 @@ class ChunkMover {
     ChunkRoute Route() const { return m_route; }
 
   private:
-    // The two ends of a pipe, closed with the object.
-    class Pipe {
-      public:
-        Pipe() = default;
-        ~Pipe();
-        Pipe(const Pipe&) = delete;
-        Pipe& operator=(const Pipe&) = delete;
-
-        bool Open();
-        int ReadEnd() const { return m_fds[0]; }
-        int WriteEnd() const { return m_fds[1]; }
-        std::size_t Size() const { return m_nSize; }
-
-      private:
-        int m_fds[2] = {-1, -1};
-        std::size_t m_nSize = 0;
-    };
-
     std::size_t CopyRange(std::size_t nCount);
     std::size_t Splice(std::size_t nCount);
     std::size_t Drain(std::size_t nCount);
@@ -95,7 +111,8 @@ class ChunkMover {
     ChunkBuffer& m_buffer;
     std::int64_t m_nCount;
     ChunkRoute m_route;
-    Pipe m_pipe;
+    SplicePipe m_ownPipe;
+    SplicePipe& m_pipe;
     std::int64_t m_nTargetPos = 0;
     bool m_bEnded = false;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "pieces/naming_scheme.h"
@@ -132,7 +133,7 @@ int PieceHeader::HeaderSize(bool bHeaderFlag) const {
     return kShortHeader + kFirstExtra + static_cast<int>(nLength);
 }
 
-bool PieceHeader::WriteTo(File& file) const {
+std::optional<std::vector<std::byte>> PieceHeader::Bytes() const {
     std::vector<std::byte> out;
     out.reserve(64);
     for (char c : kPieceMagic) {
@@ -143,11 +144,11 @@ bool PieceHeader::WriteTo(File& file) const {
     if (m_nPiece == 1) {
         const std::optional<std::string> name = Utf8ToCp932(m_strName);
         if (!name || name->size() > static_cast<std::size_t>(kMaxStoredNameLength)) {
-            return false;
+            return std::nullopt;
         }
         // The field holds 32 bits; a larger size must not be written as a wrong one.
         if (m_size < 0 || m_size > kLargestHeaderFile) {
-            return false;
+            return std::nullopt;
         }
         PutInt(out, m_nScheme);
         PutInt(out, static_cast<std::int32_t>(name->size()));
@@ -160,8 +161,16 @@ bool PieceHeader::WriteTo(File& file) const {
         out.push_back(static_cast<std::byte>(m_attribute));
         PutInt(out, static_cast<std::int32_t>(m_size));
     }
+    return out;
+}
+
+bool PieceHeader::WriteTo(File& file) const {
+    const std::optional<std::vector<std::byte>> out = Bytes();
+    if (!out) {
+        return false;
+    }
     try {
-        file.Write(out);
+        file.Write(*out);
     } catch (const FileError&) {
         return false;
     }

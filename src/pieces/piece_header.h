@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrn {
 
@@ -42,6 +44,8 @@ class PieceHeader {
     // FALSE when a write fails, or the name cannot be held in CP932 or piece 1's size does not
     // fit its 32-bit field (then nothing is written).
     bool WriteTo(File& file) const;
+    // The bytes WriteTo writes; nullopt where it writes nothing.
+    std::optional<std::vector<std::byte>> Bytes() const;
     // Reads a header at the current position and answers whether it is the header of piece
     // nExpectedPiece. Piece-1 fields are read only for piece 1; fields read before a failure
     // stay changed. A short file, a damaged name or length, or a negative size answer FALSE.

@@ -256,8 +256,9 @@ TEST_P(ChunkCopierTest, ShiftedPositionsKeepTheChunksAndAdvanceBothFiles) {
 
 // With too little memory for a fifth of the count the buffer shrinks until one can be had.
 TEST(ChunkBufferTest, ShrinksWhileMemoryIsShort) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer or "
+                    "ThreadSanitizer";
 #else
     TempDir dir;
     const std::string strData = PatternBytes(1000, 13);

@@ -248,8 +248,9 @@ TEST_F(JobLauncherTest, BatchFileWithAnOverlongNameIsAReadFailure) {
 }
 
 TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer or "
+                    "ThreadSanitizer";
 #else
     const std::string strName(200, 'n');
     WriteFileBytes(dir / "pieces/many.bat",
@@ -267,8 +268,9 @@ TEST_F(JobLauncherTest, OutOfMemoryForTheDescriptionIsAReadFailure) {
 // system takes: what the merge holds does not grow with them; it creates the destination and
 // asks for the first.
 TEST_F(JobLauncherTest, ManyPiecesOfALongNameNeedLittleMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address space limit cannot be used under AddressSanitizer or "
+                    "ThreadSanitizer";
 #else
     const std::string strName(240, 'n');
     WriteFileBytes(dir / "pieces/many.bat",

@@ -1,0 +1,173 @@
+#include "pieces/digest_threads.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file.h"
+#include "platform/file_error.h"
+
+namespace vrn {
+
+DigestThreads::DigestThreads()
+    : m_ring(std::make_unique_for_overwrite<std::byte[]>(kSlots * kSlotSize)) {
+    m_threads[0] = std::jthread([this](const std::stop_token& stop) { Read(stop); });
+    for (std::size_t nStream = 0; nStream < 2; ++nStream) {
+        m_threads[nStream + 1] =
+            std::jthread([this, nStream](const std::stop_token& stop) { Hash(nStream, stop); });
+    }
+}
+
+DigestThreads::~DigestThreads() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_changed.notify_all();
+    for (std::jthread& thread : m_threads) {
+        thread.request_stop();
+        thread.join();
+    }
+}
+
+void DigestThreads::Aim(Sha256& pieceDigest, Sha256& wholeDigest) {
+    const std::lock_guard lock(m_mutex);
+    m_targets = {&pieceDigest, &wholeDigest};
+}
+
+void DigestThreads::RethrowFailure() {
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+}
+
+void DigestThreads::AddToPiece(std::span<const std::byte> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        RethrowFailure();
+        m_entries.push_back(
+            {{bytes.begin(), bytes.end()}, nullptr, 0, static_cast<std::int64_t>(bytes.size())});
+        m_nQueued += static_cast<std::int64_t>(bytes.size());
+    }
+    m_changed.notify_all();
+}
+
+void DigestThreads::AddFromFile(const File& file, std::int64_t nOffset, std::int64_t nCount) {
+    if (nCount <= 0) {
+        return;
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failure || m_nQueued < kAhead; });
+        RethrowFailure();
+        m_entries.push_back({{}, &file, nOffset, nCount});
+        m_nQueued += nCount;
+    }
+    m_changed.notify_all();
+}
+
+void DigestThreads::Settle() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] {
+        return m_failure ||
+               (m_nQueued == 0 && m_nHashed[0] == m_nPublished && m_nHashed[1] == m_nPublished);
+    });
+    RethrowFailure();
+}
+
+// The first failure is kept; what waits to be read is dropped, so that nobody waits for it.
+void DigestThreads::Fail(std::unique_lock<std::mutex>& lock) {
+    if (!m_failure) {
+        m_failure = std::current_exception();
+    }
+    m_entries.clear();
+    m_nQueued = 0;
+    lock.unlock();
+    m_changed.notify_all();
+    lock.lock();
+}
+
+void DigestThreads::Read(const std::stop_token& stop) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] {
+            return m_bStopping || (!m_entries.empty() &&
+                                   m_nPublished - std::min(m_nHashed[0], m_nHashed[1]) < kSlots);
+        });
+        if (m_bStopping || stop.stop_requested()) {
+            return;
+        }
+        // The front entry stays put while it is read: the copy only adds at the back.
+        Entry& entry = m_entries.front();
+        const auto nSlot = static_cast<std::size_t>(m_nPublished % kSlots);
+        const auto nSize = static_cast<std::size_t>(
+            std::min<std::int64_t>(entry.m_nCount, static_cast<std::int64_t>(kSlotSize)));
+        const bool bWhole = entry.m_pFile != nullptr;
+        lock.unlock();
+        // The slot is the reader's alone until it is published.
+        const std::span<std::byte> slot(m_ring.get() + nSlot * kSlotSize, nSize);
+        try {
+            if (bWhole) {
+                if (entry.m_pFile->ReadAt(slot, entry.m_nOffset) < nSize) {
+                    throw FileError(EIO, entry.m_pFile->GetFilePath());
+                }
+            } else {
+                const std::size_t nDone =
+                    entry.m_bytes.size() - static_cast<std::size_t>(entry.m_nCount);
+                std::memcpy(slot.data(), entry.m_bytes.data() + nDone, nSize);
+            }
+        } catch (...) {
+            lock.lock();
+            Fail(lock);
+            continue;
+        }
+        lock.lock();
+        m_slots[nSlot] = {nSize, bWhole};
+        ++m_nPublished;
+        entry.m_nOffset += static_cast<std::int64_t>(nSize);
+        entry.m_nCount -= static_cast<std::int64_t>(nSize);
+        m_nQueued -= static_cast<std::int64_t>(nSize);
+        if (entry.m_nCount == 0) {
+            m_entries.pop_front();
+        }
+        lock.unlock();
+        m_changed.notify_all();
+        lock.lock();
+    }
+}
+
+void DigestThreads::Hash(std::size_t nStream, const std::stop_token& stop) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_bStopping || m_nHashed[nStream] < m_nPublished; });
+        if (m_bStopping || stop.stop_requested()) {
+            return;
+        }
+        const auto nSlot = static_cast<std::size_t>(m_nHashed[nStream] % kSlots);
+        const Slot slot = m_slots[nSlot];
+        Sha256* pTarget = m_targets[nStream];
+        const bool bFailed = m_failure != nullptr;
+        lock.unlock();
+        // A slot stays untouched by the reader until both streams are past it.
+        if (!bFailed && (nStream == 0 || slot.m_bWhole)) {
+            try {
+                pTarget->Update(
+                    std::span<const std::byte>(m_ring.get() + nSlot * kSlotSize, slot.m_nSize));
+            } catch (...) {
+                lock.lock();
+                Fail(lock);
+                lock.unlock();
+            }
+        }
+        lock.lock();
+        ++m_nHashed[nStream];
+        lock.unlock();
+        m_changed.notify_all();
+        lock.lock();
+    }
+}
+
+}  // namespace vrn

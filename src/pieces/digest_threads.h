@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/sha256.h"
+
+namespace vrn {
+
+class File;
+
+// The two digests of a checksum list (a piece's, the whole file's) on threads of their own beside
+// the copy: the copy stays in the kernel and hands on the stretches it has moved; a reading thread
+// reads each stretch once from the page cache into a small ring, and two hashing threads take
+// every slot of it, the piece's stream and the whole file's.
+class DigestThreads {
+  public:
+    DigestThreads();
+    // Stops the threads where they are (a job that stops leaves its digests unused).
+    ~DigestThreads();
+    DigestThreads(const DigestThreads&) = delete;
+    DigestThreads& operator=(const DigestThreads&) = delete;
+
+    // The digests the bytes go to until the next Aim; only once everything given is hashed
+    // (Settle), since the threads hold them meanwhile.
+    void Aim(Sha256& pieceDigest, Sha256& wholeDigest);
+    // Bytes of the piece alone (its header), copied.
+    void AddToPiece(std::span<const std::byte> bytes);
+    // nCount bytes of the file from nOffset on, for both digests; the file stays open until
+    // Settle. Waits while the threads are far behind; rethrows what a thread threw before (a
+    // FileError when a read failed or the file ended first).
+    void AddFromFile(const File& file, std::int64_t nOffset, std::int64_t nCount);
+    // Waits until both digests hold everything given; rethrows what a thread threw.
+    void Settle();
+
+  private:
+    static constexpr std::size_t kSlots = 4;
+    // Small, so that a job with a list stays within a few MiB of one without.
+    static constexpr std::size_t kSlotSize = 128 * 1024;
+    // How far the copy may run ahead of the reading: the bytes are still in the page cache.
+    static constexpr std::int64_t kAhead = std::int64_t{8} << 20;
+
+    // What the reading thread has still to put in the ring: bytes, or a stretch of a file.
+    struct Entry {
+        std::vector<std::byte> m_bytes;
+        const File* m_pFile = nullptr;
+        std::int64_t m_nOffset = 0;
+        std::int64_t m_nCount = 0;
+    };
+    struct Slot {
+        std::size_t m_nSize = 0;
+        bool m_bWhole = false;  // the whole file's digest takes it too
+    };
+
+    void Read(const std::stop_token& stop);
+    void Hash(std::size_t nStream, const std::stop_token& stop);
+    void Fail(std::unique_lock<std::mutex>& lock);
+    void RethrowFailure();
+
+    std::unique_ptr<std::byte[]> m_ring;
+    std::array<Slot, kSlots> m_slots{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Entry> m_entries;
+    std::int64_t m_nQueued = 0;  // bytes of m_entries not yet in the ring
+    std::uint64_t m_nPublished = 0;
+    std::array<std::uint64_t, 2> m_nHashed{};  // 0: the piece's stream, 1: the whole file's
+    std::array<Sha256*, 2> m_targets{};
+    std::exception_ptr m_failure;
+    bool m_bStopping = false;
+    // Last, so that they start once everything above is set up and stop before it goes.
+    std::array<std::jthread, 3> m_threads;
+};
+
+}  // namespace vrn
