@@ -46,34 +46,51 @@ const QuietCase kCases[] = {
     {"OverwriteQuiet", QuestionKind::Overwrite, MB_YESNO | MB_ICONQUESTION, true, IDNO, true},
 };
 
+// A terminal for one test: its input read from a file that holds the given lines, what it shows
+// written to a file of the test's folder.
+struct FileTerminal {
+    explicit FileTerminal(const std::string& strInput) {
+        test::WriteFileBytes(dir / "input", strInput);
+        nIn = ::open((dir / "input").c_str(), O_RDONLY | O_CLOEXEC);
+        nOut = ::open((dir / "err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    ~FileTerminal() {
+        ::close(nIn);
+        ::close(nOut);
+    }
+    FileTerminal(const FileTerminal&) = delete;
+    FileTerminal& operator=(const FileTerminal&) = delete;
+    std::string Shown() const { return test::ReadFileBytes(dir / "err"); }
+
+    test::TempDir dir;
+    int nIn = -1;
+    int nOut = -1;
+};
+
 class QuietMode : public testing::TestWithParam<QuietCase> {};
 
 TEST_P(QuietMode, LeavesOutInformationAlone) {
     const QuietCase& given = GetParam();
-    test::TempDir dir;
-    test::WriteFileBytes(dir / "input", "c\n");
-    const int nIn = ::open((dir / "input").c_str(), O_RDONLY | O_CLOEXEC);
-    const int nOut = ::open((dir / "err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(nIn, 0);
-    ASSERT_GE(nOut, 0);
+    FileTerminal terminal("c\n");
+    const test::TempDir& dir = terminal.dir;
+    ASSERT_GE(terminal.nIn, 0);
+    ASSERT_GE(terminal.nOut, 0);
     {
-        LineReader lines(nIn);
-        TerminalOutput output(nOut);
+        LineReader lines(terminal.nIn);
+        TerminalOutput output(terminal.nOut);
         AnswerReader answers(lines, output);
         TerminalProgress progress(output, !given.m_bQuiet);
         TerminalServices services(output, answers, progress, "", dir.Path(), given.m_bQuiet);
         const std::string strText = "ファイル " + dir / "f" + " についての知らせです。";
         EXPECT_EQ(services.Ask({given.m_kind, strText, "見出し", given.m_nStyle, dir / "f"}),
                   given.m_nAnswer);
-        const std::string strShown = test::ReadFileBytes(dir / "err");
+        const std::string strShown = terminal.Shown();
         if (given.m_bShown) {
             EXPECT_TRUE(strShown.starts_with("見出し: " + strText + "\n")) << strShown;
         } else {
             EXPECT_EQ(strShown, "");
         }
     }
-    ::close(nIn);
-    ::close(nOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QuietMode, testing::ValuesIn(kCases),
@@ -173,15 +190,13 @@ class AnsweredByOptions : public testing::TestWithParam<AnsweredCase> {};
 
 TEST_P(AnsweredByOptions, AreLeftOutWhenQuiet) {
     const AnsweredCase& given = GetParam();
-    test::TempDir dir;
-    test::WriteFileBytes(dir / "input", "");
-    const int nIn = ::open((dir / "input").c_str(), O_RDONLY | O_CLOEXEC);
-    const int nOut = ::open((dir / "err").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(nIn, 0);
-    ASSERT_GE(nOut, 0);
+    FileTerminal terminal("");
+    const test::TempDir& dir = terminal.dir;
+    ASSERT_GE(terminal.nIn, 0);
+    ASSERT_GE(terminal.nOut, 0);
     {
-        LineReader lines(nIn);
-        TerminalOutput output(nOut);
+        LineReader lines(terminal.nIn);
+        TerminalOutput output(terminal.nOut);
         AnswerReader answers(lines, output, given.m_overwrite, given.m_bQuiet);
         TerminalProgress progress(output, !given.m_bQuiet);
         TerminalServices services(output, answers, progress, "", dir.Path(), given.m_bQuiet);
@@ -196,10 +211,8 @@ TEST_P(AnsweredByOptions, AreLeftOutWhenQuiet) {
             got.push_back(services.Ask(questions[i]));
         }
         EXPECT_EQ(got, given.m_answers);
-        EXPECT_EQ(test::ReadFileBytes(dir / "err"), given.m_strShown);
+        EXPECT_EQ(terminal.Shown(), given.m_strShown);
     }
-    ::close(nIn);
-    ::close(nOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, AnsweredByOptions, testing::ValuesIn(kAnsweredCases),
