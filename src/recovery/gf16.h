@@ -5,8 +5,8 @@
 
 namespace vrn::gf16 {
 
-// Arithmetic in GF(2^16) with the polynomial x^16 + x^12 + x^3 + x + 1 (0x1100B), the field of
-// the "Parity Volume Set Specification 2.0"; region products through gf-complete.
+// Arithmetic in GF(2^16) with the polynomial x^16 + x^12 + x^3 + x + 1 (0x1100B), the field the
+// PAR 2.0 recovery files are computed in; region products through gf-complete.
 
 std::uint16_t Mul(std::uint16_t a, std::uint16_t b);
 std::uint16_t Inverse(std::uint16_t a);  // a != 0

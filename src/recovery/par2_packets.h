@@ -12,7 +12,7 @@
 
 namespace vrn::par2 {
 
-// The packets of the "Parity Volume Set Specification 2.0": a 64-byte header (magic, length,
+// The packets of a PAR 2.0 recovery file: a 64-byte header (magic, length,
 // MD5 of the rest, recovery set ID, type) and a body; integers little-endian, lengths multiples
 // of 4.
 
