@@ -20,6 +20,8 @@ JOBS = [
      "the device's own limit: a direct write of the same bytes (`dd oflag=direct`)"),
     ("split-checksum", "split, 3 MB pieces, no header, with the checksum list",
      "the same split without the list"),
+    ("split-scripted", "split, 3 MB pieces, no header, with the checksum list (against a script)",
+     "`split -b 3145728` && `sha256sum` pieces and file + `sync`"),
     ("merge-checksum", "merge from the batch file, checked against the list",
      "the same merge without a list"),
 ]

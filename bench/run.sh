@@ -257,6 +257,11 @@ for place in $PLACES; do
         timeit "$tag-split-checksum.json" "$prep" \
             vrn-cli "'$CLI' split --size 4 --no-header --checksum '$src' '$out'" "$listed" \
             without-list "'$CLI' split --size 4 --no-header '$src' '$out'" "$count && $whole"
+        # What a user would script instead: the same pieces, then one digest of each and of the file.
+        timeit "$tag-split-scripted.json" "$prep" \
+            vrn-cli "'$CLI' split --size 4 --no-header --checksum '$src' '$out'" "$listed" \
+            script "split -b 3145728 '$src' '$out/x' && (cd '$out' && sha256sum x* '$src' >list) && sync '$out'/*" \
+            "(cd '$out' && sha256sum --quiet -c list)"
 
         # Pieces to merge from: plain ones with their batch file, and ones with headers.
         plain=$d/plain
