@@ -11,6 +11,7 @@
 #include "engine/split_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
+#include "pieces/digest_threads.h"
 #include "pieces/path_parts.h"
 #include "pieces/piece_digest.h"
 #include "pieces/piece_header.h"
@@ -95,9 +96,19 @@ bool ChecksumSteps::AddPieceLine(CEngineHost& host, const std::string& strPiece,
         Sha256 unused;
         return HashWrittenPiece(host, strPiece, nHeader, unused, lines);
     }
-    lines.push_back(
-        {DigestHex(job.pieceDigest.Digest()), ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
+    lines.push_back({{}, ExtractPathPart(strPiece, PART_FNAME | PART_EXT)});
+    job.pendingLines.emplace_back(lines.size() - 1, &job.pieceDigests.back());
     return true;
+}
+
+void ChecksumSteps::FinishPieceLines(SplitJob& job, std::vector<ChecksumLine>& lines) {
+    if (job.pDigests != nullptr) {
+        job.pDigests->Settle();
+    }
+    for (const auto& [nLine, pDigest] : job.pendingLines) {
+        lines[nLine].m_strDigest = DigestHex(pDigest->Digest());
+    }
+    job.pendingLines.clear();
 }
 
 bool ChecksumSteps::WriteChecksumList(CEngineHost& host, const std::string& strSourceName,

@@ -34,6 +34,9 @@ struct ChecksumSteps {
     // its data then), or read back where it has none.
     static bool AddPieceLine(CEngineHost& host, const std::string& strPiece, int nHeader,
                              SplitJob& job, std::vector<ChecksumLine>& lines);
+    // After the last piece: the digests the threads were still making go into their lines, and
+    // the whole file's digest is complete. Rethrows what a thread threw.
+    static void FinishPieceLines(SplitJob& job, std::vector<ChecksumLine>& lines);
     // After a split's last piece: writes the list to the destination folder, never over the
     // file being split or one of its pieces (names in the folder). FALSE when the split stops
     // there.

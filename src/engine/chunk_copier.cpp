@@ -23,6 +23,9 @@ constexpr const char* kTextCopyError = TrNoop("ファイルコピー中にエラ
 // The most a chunk moves before Cancel is looked at again: a fifth of a large piece would take
 // seconds on a slow medium.
 constexpr std::size_t kLongestStretch = std::size_t{4} << 20;
+// How far the digests of a source that is whole before its copy run ahead of the copy: enough
+// for the hashing threads to start at once, little enough to stay in the page cache.
+constexpr std::int64_t kDigestsAhead = std::int64_t{1} << 20;
 
 // A copy of fewer bytes (a floppy's piece) goes in fifths, as it always has, so that the bar
 // moves on a slow medium; a larger one in chunks of at least kSmallestDiskChunk and a whole count
@@ -156,13 +159,16 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
     // The bytes just moved, from the page cache, to the checksum list's digests.
     std::int64_t nSourceStart = 0;
     std::int64_t nHashed = 0;
-    const auto hash = [&](std::int64_t nBytes) {
-        if (m_pDigests == nullptr || nBytes <= 0) {
+    const std::int64_t nAhead = m_bDigestsAhead ? kDigestsAhead : 0;
+    // Hands on the source's bytes up to nMoved (and those ahead of it); never beyond nCount.
+    const auto hashTo = [&](std::int64_t nMoved) {
+        const std::int64_t nUpTo = std::min(nCount, nMoved + nAhead);
+        if (m_pDigests == nullptr || nUpTo <= nHashed) {
             return;
         }
         try {
-            m_pDigests->AddFromFile(source, nSourceStart + nHashed, nBytes);
-            nHashed += nBytes;
+            m_pDigests->AddFromFile(source, nSourceStart + nHashed, nUpTo - nHashed);
+            nHashed = nUpTo;
         } catch (...) {
             throw DigestFault{std::current_exception()};
         }
@@ -176,6 +182,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
             nSourceStart = source.GetPosition();
             nTargetStart = target.GetPosition();
         }
+        hashTo(0);
         while (nLeft > 0) {
             // The chunk is moved only once the Cancel request has been looked at, so a confirmed
             // stop leaves the target as far as the chunks before it.
@@ -195,7 +202,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                     ShowError(Tr(kTextNoBuffer));
                     return -1;
                 }
-                hash(static_cast<std::int64_t>(*nMoved));
+                hashTo(nTotal + static_cast<std::int64_t>(nGot + *nMoved));
                 nGot += *nMoved;
                 if (*nMoved < nAsked) {
                     break;  // the chunk ends with what the source had
@@ -223,7 +230,7 @@ std::int64_t CEngineHost::CopyChunks(File& source, File& target, std::int64_t nC
                 // The digests take what the copy had moved so far; the rest is what the last
                 // writes added.
                 try {
-                    hash(*nHeld - nHashed);
+                    hashTo(*nHeld);
                 } catch (const DigestFault& fault) {
                     std::rethrow_exception(fault.m_error);
                 }

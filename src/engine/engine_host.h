@@ -67,13 +67,20 @@ class CEngineHost {
     // one the files' positions call for.
     void SetChunkRoute(std::optional<ChunkRoute> route) { m_chunkRoute = route; }
 
-    // Names the digests the bytes of every copy go to while it lives (a checksum list's).
+    // Names the digests the bytes of every copy go to while it lives (a checksum list's). With
+    // bAhead the source is whole before its copy (a merge's piece): its bytes go to the digests
+    // a little ahead of the copy, so that the hashing starts with it instead of one stretch later.
     class HashedCopies {
       public:
-        HashedCopies(CEngineHost& host, DigestThreads& digests) : m_host(host) {
+        HashedCopies(CEngineHost& host, DigestThreads& digests, bool bAhead = false)
+            : m_host(host) {
             m_host.m_pDigests = &digests;
+            m_host.m_bDigestsAhead = bAhead;
         }
-        ~HashedCopies() { m_host.m_pDigests = nullptr; }
+        ~HashedCopies() {
+            m_host.m_pDigests = nullptr;
+            m_host.m_bDigestsAhead = false;
+        }
         HashedCopies(const HashedCopies&) = delete;
         HashedCopies& operator=(const HashedCopies&) = delete;
 
@@ -162,6 +169,7 @@ class CEngineHost {
     PendingFlushes m_pendingFlushes;
     File* m_pWriting = nullptr;           // not owned; see WritingFile
     DigestThreads* m_pDigests = nullptr;  // not owned; see HashedCopies
+    bool m_bDigestsAhead = false;
     // The pipe of the spliced route, one for the whole job.
     SplicePipe m_splicePipe;
     JobResult m_result;

@@ -69,7 +69,7 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
             digests->Aim(pieceDigest, checksums.Whole());
             const std::string head = ReadHead(piece, data->nDataStart);
             digests->AddToPiece(std::as_bytes(std::span(head)));
-            hashed.emplace(host, *digests);
+            hashed.emplace(host, *digests, true);
         }
         std::int64_t nResult = 0;
         if (data->nCount > 0) {

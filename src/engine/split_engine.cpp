@@ -200,6 +200,10 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
             return;
         }
     }
+    if (bChecksum) {
+        // The threads read the source until they are done with it.
+        ChecksumSteps::FinishPieceLines(job, checksumLines);
+    }
     source.Close();
     // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
     FlushPending();
@@ -372,8 +376,7 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     std::optional<CEngineHost::HashedCopies> hashed;
     job.bPieceHashed = false;
     if (job.pDigests != nullptr) {
-        job.pieceDigest = Sha256();
-        job.pDigests->Aim(job.pieceDigest, job.wholeDigest);
+        job.pDigests->Aim(job.pieceDigests.emplace_back(), job.wholeDigest);
         if (const std::optional<std::vector<std::byte>> bytes = header.Bytes();
             nHeader > 0 && bytes) {
             job.pDigests->AddToPiece(*bytes);
@@ -393,10 +396,8 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
     if (nCopied < 0) {
         return Step::Stop;
     }
-    if (job.pDigests != nullptr) {
-        job.pDigests->Settle();
-        job.bPieceHashed = true;
-    }
+    // Its digest is taken at the end: the next piece's copy need not wait for its hashing.
+    job.bPieceHashed = job.pDigests != nullptr;
     if (bMediumFull && nCopied == 0) {
         // Not one data byte fitted: a piece of a header alone is no piece a merge takes.
         piece.Abort();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/step.h"
@@ -31,12 +34,15 @@ struct SplitJob {
     FileIdentity sourceId;
     std::vector<std::string> pieceNames;  // as written, for the merge batch file
     // With a checksum list: the threads that hash each piece's bytes as they are copied (none
-    // where they could not be had: each piece is then read back), the digests they feed, and
-    // whether the last piece's digest is the one it holds (its header changed after its copy).
+    // where they could not be had: each piece is then read back), the digests they feed (the
+    // threads may still be at a piece while the next is copied), and whether the last piece's
+    // digest is the one it holds (its header changed after its copy).
     DigestThreads* pDigests = nullptr;
-    Sha256 pieceDigest;
+    std::deque<Sha256> pieceDigests;
     Sha256 wholeDigest;
     bool bPieceHashed = false;
+    // The list's lines whose digest the threads are still making, and that digest.
+    std::vector<std::pair<std::size_t, const Sha256*>> pendingLines;
 };
 
 // The steps of a split, on the engine host whose job runs. Kept out of the engine host's header

@@ -48,8 +48,11 @@ void DigestThreads::AddToPiece(std::span<const std::byte> bytes) {
     {
         const std::lock_guard lock(m_mutex);
         RethrowFailure();
-        m_entries.push_back(
-            {{bytes.begin(), bytes.end()}, nullptr, 0, static_cast<std::int64_t>(bytes.size())});
+        m_entries.push_back({{bytes.begin(), bytes.end()},
+                             nullptr,
+                             0,
+                             static_cast<std::int64_t>(bytes.size()),
+                             m_targets});
         m_nQueued += static_cast<std::int64_t>(bytes.size());
     }
     m_changed.notify_all();
@@ -63,7 +66,7 @@ void DigestThreads::AddFromFile(const File& file, std::int64_t nOffset, std::int
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_failure || m_nQueued < kAhead; });
         RethrowFailure();
-        m_entries.push_back({{}, &file, nOffset, nCount});
+        m_entries.push_back({{}, &file, nOffset, nCount, m_targets});
         m_nQueued += nCount;
     }
     m_changed.notify_all();
@@ -106,6 +109,7 @@ void DigestThreads::Read(const std::stop_token& stop) {
         const auto nSize = static_cast<std::size_t>(
             std::min<std::int64_t>(entry.m_nCount, static_cast<std::int64_t>(kSlotSize)));
         const bool bWhole = entry.m_pFile != nullptr;
+        const std::array<Sha256*, 2> targets = entry.m_targets;
         lock.unlock();
         // The slot is the reader's alone until it is published.
         const std::span<std::byte> slot(m_ring.get() + nSlot * kSlotSize, nSize);
@@ -125,7 +129,7 @@ void DigestThreads::Read(const std::stop_token& stop) {
             continue;
         }
         lock.lock();
-        m_slots[nSlot] = {nSize, bWhole};
+        m_slots[nSlot] = {nSize, bWhole, targets};
         ++m_nPublished;
         entry.m_nOffset += static_cast<std::int64_t>(nSize);
         entry.m_nCount -= static_cast<std::int64_t>(nSize);
@@ -148,7 +152,7 @@ void DigestThreads::Hash(std::size_t nStream, const std::stop_token& stop) {
         }
         const auto nSlot = static_cast<std::size_t>(m_nHashed[nStream] % kSlots);
         const Slot slot = m_slots[nSlot];
-        Sha256* pTarget = m_targets[nStream];
+        Sha256* pTarget = slot.m_targets[nStream];
         const bool bFailed = m_failure != nullptr;
         lock.unlock();
         // A slot stays untouched by the reader until both streams are past it.

@@ -30,8 +30,9 @@ class DigestThreads {
     DigestThreads(const DigestThreads&) = delete;
     DigestThreads& operator=(const DigestThreads&) = delete;
 
-    // The digests the bytes go to until the next Aim; only once everything given is hashed
-    // (Settle), since the threads hold them meanwhile.
+    // The digests the bytes given from now on go to. Bytes given before still go to the digests
+    // aimed at then, so that the next piece's copy need not wait for the last piece's hashing;
+    // every digest aimed at must stay until everything given is hashed (Settle).
     void Aim(Sha256& pieceDigest, Sha256& wholeDigest);
     // Bytes of the piece alone (its header), copied.
     void AddToPiece(std::span<const std::byte> bytes);
@@ -55,10 +56,12 @@ class DigestThreads {
         const File* m_pFile = nullptr;
         std::int64_t m_nOffset = 0;
         std::int64_t m_nCount = 0;
+        std::array<Sha256*, 2> m_targets{};
     };
     struct Slot {
         std::size_t m_nSize = 0;
         bool m_bWhole = false;  // the whole file's digest takes it too
+        std::array<Sha256*, 2> m_targets{};
     };
 
     void Read(const std::stop_token& stop);
@@ -74,7 +77,7 @@ class DigestThreads {
     std::int64_t m_nQueued = 0;  // bytes of m_entries not yet in the ring
     std::uint64_t m_nPublished = 0;
     std::array<std::uint64_t, 2> m_nHashed{};  // 0: the piece's stream, 1: the whole file's
-    std::array<Sha256*, 2> m_targets{};
+    std::array<Sha256*, 2> m_targets{};        // of the next entries
     std::exception_ptr m_failure;
     bool m_bStopping = false;
     // Last, so that they start once everything above is set up and stop before it goes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,23 +59,34 @@ TEST_F(DigestThreadsTest, PiecesAndTheWholeFileComeOutAsHashedInOne) {
         {"<VrN>x", 1500000, 2000000, 1000},
         {"", 2000000, kSize, 1 << 20},
     };
-    DigestThreads digests;
-    Sha256 whole;
-    for (const Piece& piece : pieces) {
-        SCOPED_TRACE(piece.nStart);
-        Sha256 pieceDigest;
-        digests.Aim(pieceDigest, whole);
-        digests.AddToPiece(std::as_bytes(std::span(piece.header)));
-        for (std::size_t nPos = piece.nStart; nPos < piece.nEnd; nPos += piece.nCall) {
-            const std::size_t nCount = std::min(piece.nCall, piece.nEnd - nPos);
-            digests.AddFromFile(file, static_cast<std::int64_t>(nPos),
-                                static_cast<std::int64_t>(nCount));
+    // Settled after every piece, or only once at the end: the next piece's bytes may be given
+    // while the last piece's are still being hashed.
+    for (const bool bSettleEach : {true, false}) {
+        SCOPED_TRACE(bSettleEach ? "settled after every piece" : "settled at the end");
+        DigestThreads digests;
+        Sha256 whole;
+        std::deque<Sha256> pieceDigests;
+        for (const Piece& piece : pieces) {
+            digests.Aim(pieceDigests.emplace_back(), whole);
+            digests.AddToPiece(std::as_bytes(std::span(piece.header)));
+            for (std::size_t nPos = piece.nStart; nPos < piece.nEnd; nPos += piece.nCall) {
+                const std::size_t nCount = std::min(piece.nCall, piece.nEnd - nPos);
+                digests.AddFromFile(file, static_cast<std::int64_t>(nPos),
+                                    static_cast<std::int64_t>(nCount));
+            }
+            if (bSettleEach) {
+                digests.Settle();
+            }
         }
         digests.Settle();
-        EXPECT_EQ(DigestHex(pieceDigest.Digest()),
-                  HexOf(piece.header + bytes.substr(piece.nStart, piece.nEnd - piece.nStart)));
+        for (std::size_t n = 0; n < pieces.size(); ++n) {
+            const Piece& piece = pieces[n];
+            SCOPED_TRACE(piece.nStart);
+            EXPECT_EQ(DigestHex(pieceDigests[n].Digest()),
+                      HexOf(piece.header + bytes.substr(piece.nStart, piece.nEnd - piece.nStart)));
+        }
+        EXPECT_EQ(DigestHex(whole.Digest()), HexOf(bytes));
     }
-    EXPECT_EQ(DigestHex(whole.Digest()), HexOf(bytes));
 }
 
 // A file that ends before the bytes asked for is a read error of that file, reported by the next
