@@ -1,7 +1,10 @@
+// OpenSSL's own SHA-256 functions, not its EVP interface: they take the same CPU instructions
+// (chosen when the library loads), but need none of the providers that EVP sets up first, which
+// would double what a job with a checksum list keeps in memory.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "platform/sha256.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <new>
 
@@ -9,51 +12,32 @@ namespace vrn {
 
 namespace {
 
-EVP_MD_CTX* Context(const std::unique_ptr<void, Sha256::ContextFree>& context) {
-    return static_cast<EVP_MD_CTX*>(context.get());
-}
-
-// A context that cannot be had or set up is a shortage of memory as far as a caller can act.
-EVP_MD_CTX* NewContext() {
-    EVP_MD_CTX* pContext = EVP_MD_CTX_new();
-    if (pContext == nullptr) {
-        throw std::bad_alloc();
-    }
-    return pContext;
+SHA256_CTX* Context(const std::unique_ptr<void, Sha256::ContextFree>& context) {
+    return static_cast<SHA256_CTX*>(context.get());
 }
 
 }  // namespace
 
 void Sha256::ContextFree::operator()(void* pContext) const {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(pContext));
+    delete static_cast<SHA256_CTX*>(pContext);
 }
 
-// The context is made with the first byte: a digest that is never fed costs nothing, and the
-// library is not even set up by a job that keeps no list.
+// The context is made with the first byte: a digest that is never fed costs nothing.
 Sha256::Sha256() = default;
 
 void Sha256::Start() {
-    // The digest needs none of the system's OpenSSL configuration (engines, providers of its
-    // own), whose loading would cost memory and start-up time.
-    static const bool bInitialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
-    if (!bInitialised) {
+    auto context = std::make_unique<SHA256_CTX>();
+    if (SHA256_Init(context.get()) != 1) {
         throw std::bad_alloc();
     }
-    m_context.reset(NewContext());
-    if (EVP_DigestInit_ex(Context(m_context), EVP_sha256(), nullptr) != 1) {
-        throw std::bad_alloc();
-    }
+    m_context.reset(context.release());
 }
 
 Sha256::~Sha256() = default;
 
 Sha256::Sha256(const Sha256& other) {
-    if (!other.m_context) {
-        return;
-    }
-    m_context.reset(NewContext());
-    if (EVP_MD_CTX_copy_ex(Context(m_context), Context(other.m_context)) != 1) {
-        throw std::bad_alloc();
+    if (other.m_context) {
+        m_context.reset(new SHA256_CTX(*Context(other.m_context)));
     }
 }
 
@@ -72,20 +56,20 @@ void Sha256::Update(std::span<const std::byte> data) {
     if (!m_context) {
         Start();
     }
-    if (EVP_DigestUpdate(Context(m_context), data.data(), data.size()) != 1) {
+    if (SHA256_Update(Context(m_context), data.data(), data.size()) != 1) {
         throw std::bad_alloc();
     }
 }
 
 Sha256Digest Sha256::Digest() const {
-    Sha256 copy(*this);
-    if (!copy.m_context) {
-        copy.Start();
+    SHA256_CTX context{};
+    if (m_context) {
+        context = *Context(m_context);
+    } else if (SHA256_Init(&context) != 1) {
+        throw std::bad_alloc();
     }
     Sha256Digest digest{};
-    unsigned nLength = 0;
-    if (EVP_DigestFinal_ex(Context(copy.m_context), digest.data(), &nLength) != 1 ||
-        nLength != digest.size()) {
+    if (SHA256_Final(digest.data(), &context) != 1) {
         throw std::bad_alloc();
     }
     return digest;

@@ -11,9 +11,9 @@ namespace vrn {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// A running SHA-256 digest through OpenSSL's EVP interface (which takes the CPU's SHA
-// instructions where there are any). A copy carries on from the same state, so a caller can
-// keep the state of a point it may have to return to.
+// A running SHA-256 digest through OpenSSL (which takes the CPU's SHA instructions where there
+// are any). A copy carries on from the same state, so a caller can keep the state of a point it
+// may have to return to.
 class Sha256 {
   public:
     Sha256();
