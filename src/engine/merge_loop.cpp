@@ -8,6 +8,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/merge_steps.h"
+#include "engine/recovery_steps.h"
 #include "merge/merge_checksums.h"
 #include "pieces/checksum_list.h"
 #include "pieces/digest_threads.h"
@@ -32,6 +33,7 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
     Sha256 pieceDigest;
     std::optional<DigestThreads> digests;
     bool bNoThreads = false;
+    MergeRecovery recovery;
     for (;;) {
         const std::string strPiece = source.PiecePath(strPieceFolder, nPiece);
         std::int64_t nPieceSize = 0;
@@ -41,7 +43,18 @@ bool CopyPieces(CEngineHost& host, PieceSource& source, const std::string& strPi
             return false;
         }
         if (found == Step::Repeat) {
+            recovery = {};  // the piece may come on a medium with recovery files of its own
             continue;
+        }
+        // Without a list, the recovery files are what can tell a damaged piece.
+        if (!checksums.Found()) {
+            const Step checked = RecoverySteps::CheckPiece(host, recovery, piece, strPiece);
+            if (checked == Step::Stop) {
+                return false;
+            }
+            if (checked == Step::Repeat) {
+                continue;
+            }
         }
         const std::optional<PieceData> data = source.ReadPiece(piece, nPiece, nPieceSize);
         if (!data) {

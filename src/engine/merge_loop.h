@@ -42,8 +42,9 @@ class PieceSource {
 struct MergeLoop {
     // After the pieces' description was read and checked: the destination opened, the pieces
     // copied into it one after another, each looked for until it is there and checked against
-    // the checksum list, then the whole file checked and finished. The caller owns the files, so
-    // that its guards leave them on every way out.
+    // the checksum list (without one, against the recovery files beside it before it is copied),
+    // then the whole file checked and finished. The caller owns the files, so that its guards
+    // leave them on every way out.
     static void Run(CEngineHost& host, PieceSource& source, File& target, File& piece);
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/engine_host.h"
@@ -18,6 +19,7 @@
 #include "platform/file_error.h"
 #include "platform/file_status.h"
 #include "platform/translation.h"
+#include "recovery/description_match.h"
 #include "recovery/recovery_plan.h"
 #include "recovery/recovery_writer.h"
 
@@ -226,6 +228,52 @@ std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::str
         host.NoteWritten(JoinPath(strFolder, strName));
     }
     return Step::Go;
+}
+
+Step RecoverySteps::CheckPiece(CEngineHost& host, MergeRecovery& recovery, File& piece,
+                               const std::string& strPiece) {
+    // Once declined, the repair is not offered again: reading the piece once more is no use.
+    if (host.m_bRepairDeclined || std::exchange(recovery.m_strRebuilt, {}) == strPiece) {
+        return Step::Go;
+    }
+    const std::string strFolder = ExtractPathPart(strPiece, PART_DRIVE | PART_DIR);
+    const std::string strName = ExtractPathPart(strPiece, PART_FNAME | PART_EXT);
+    if (!recovery.m_bRead) {
+        // Once: listing a folder of many pieces for each of them would cost more than the copy.
+        recovery.m_bRead = true;
+        if (HasRecoveryFiles(strFolder)) {
+            recovery.m_set = FindDescribedSet(strFolder, strName, {});
+        }
+    }
+    if (!recovery.m_set) {
+        return Step::Go;
+    }
+    const auto described = recovery.m_set->m_files.find(strName);
+    if (described == recovery.m_set->m_files.end()) {
+        return Step::Go;
+    }
+    switch (MatchDescription(piece, described->second, [&host] { return host.GoesOn(); })) {
+        case DescriptionMatch::Same:
+            return Step::Go;
+        case DescriptionMatch::Stopped:
+            return Step::Stop;
+        case DescriptionMatch::Differs:
+            break;
+    }
+    // The repair replaces the file under its name; the merge opens what is there then.
+    piece.Close();
+    const std::optional<Step> repaired = OfferRepair(host, strPiece, false);
+    if (repaired == Step::Stop) {
+        return Step::Stop;
+    }
+    if (repaired) {
+        // The repair checked what it rebuilt.
+        recovery.m_strRebuilt = strPiece;
+    } else {
+        // Declined or failed: the merge goes on as without recovery files.
+        recovery.m_set.reset();
+    }
+    return Step::Repeat;
 }
 
 }  // namespace vrn

@@ -3,12 +3,22 @@
 #include <optional>
 #include <string>
 
+#include "engine/repair_engine.h"
 #include "engine/step.h"
 
 namespace vrn {
 
 class CEngineHost;
+class File;
 struct SplitJob;
+
+// What one merge knows of the recovery files beside its pieces: looked for once, at the first
+// piece checked, and their set kept for the rest of the merge (a change of medium forgets it).
+struct MergeRecovery {
+    bool m_bRead = false;
+    std::optional<DescribedSet> m_set;  // none: no piece is checked
+    std::string m_strRebuilt;           // the piece just rebuilt, not read again
+};
 
 // The recovery files' steps on the engine host whose job runs (this struct is its friend): a
 // split writes them after its pieces, a merge repairs a piece from them.
@@ -27,6 +37,12 @@ struct RecoverySteps {
     // merge asks as it always did.
     static std::optional<Step> OfferRepair(CEngineHost& host, const std::string& strPiece,
                                            bool bMissing);
+    // In a merge without a checksum list, before the data of piece strPiece, just opened, are
+    // read: when the recovery set describes it and it differs, the piece is closed and the
+    // repair offered. Go: copy it as it is (also when the repair was declined or failed);
+    // Repeat: it was closed, to be opened again; Stop.
+    static Step CheckPiece(CEngineHost& host, MergeRecovery& recovery, File& piece,
+                           const std::string& strPiece);
 };
 
 }  // namespace vrn

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,9 +38,10 @@ std::vector<std::string> Par2Names(const std::string& strFolder) {
     return names;
 }
 
-// The names of the files a set's recovery files describe, read from its index file, or from
-// its volumes when there is none; no piece is read.
-std::set<std::string> NamesInSet(const std::string& strFolder, const std::string& strBaseName) {
+// The files a set's recovery files describe, by name, read from its index file, or from its
+// volumes when there is none; no piece is read.
+std::map<std::string, par2::FileDescription> FilesInSet(const std::string& strFolder,
+                                                        const std::string& strBaseName) {
     std::vector<std::string> files;
     for (const std::string& strName : Par2Names(strFolder)) {
         if (SplitPar2Path(strName).second == strBaseName) {
@@ -66,13 +67,13 @@ std::set<std::string> NamesInSet(const std::string& strFolder, const std::string
         } catch (const FileError&) {
         }
     }
-    std::set<std::string> names;
+    std::map<std::string, par2::FileDescription> described;
     if (const auto set = collector.TheSet()) {
         for (const auto& [id, description] : set->second.m_files) {
-            names.insert(description.m_strName);
+            described.emplace(description.m_strName, description);
         }
     }
-    return names;
+    return described;
 }
 
 // The split file's name that the given file tells, as a merge or verify reads it; empty when it
@@ -133,6 +134,16 @@ bool HasRecoveryFiles(const std::string& strFolder) {
 std::optional<std::string> FindRecoverySet(const std::string& strFolder,
                                            const std::string& strPieceName,
                                            const std::string& strPreferred) {
+    std::optional<DescribedSet> set = FindDescribedSet(strFolder, strPieceName, strPreferred);
+    if (!set) {
+        return std::nullopt;
+    }
+    return std::move(set->m_strBaseName);
+}
+
+std::optional<DescribedSet> FindDescribedSet(const std::string& strFolder,
+                                             const std::string& strPieceName,
+                                             const std::string& strPreferred) {
     std::vector<std::string> bases;
     for (const std::string& strName : Par2Names(strFolder)) {
         std::string strBase = SplitPar2Path(strName).second;
@@ -143,9 +154,10 @@ std::optional<std::string> FindRecoverySet(const std::string& strFolder,
     // The split file's own set first: it is the one a split of ours writes.
     std::stable_partition(bases.begin(), bases.end(),
                           [&](const std::string& strBase) { return strBase == strPreferred; });
-    for (const std::string& strBase : bases) {
-        if (NamesInSet(strFolder, strBase).contains(strPieceName)) {
-            return strBase;
+    for (std::string& strBase : bases) {
+        std::map<std::string, par2::FileDescription> files = FilesInSet(strFolder, strBase);
+        if (files.contains(strPieceName)) {
+            return DescribedSet{std::move(strBase), std::move(files)};
         }
     }
     return std::nullopt;

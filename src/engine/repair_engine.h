@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
+#include "recovery/par2_packets.h"
 #include "recovery/recovery_writer.h"
 #include "recovery/repair.h"
 
@@ -50,5 +52,13 @@ bool HasRecoveryFiles(const std::string& strFolder);
 std::optional<std::string> FindRecoverySet(const std::string& strFolder,
                                            const std::string& strPieceName,
                                            const std::string& strPreferred);
+// The set FindRecoverySet finds, with what its recovery files tell of each file, by name.
+struct DescribedSet {
+    std::string m_strBaseName;
+    std::map<std::string, par2::FileDescription> m_files;
+};
+std::optional<DescribedSet> FindDescribedSet(const std::string& strFolder,
+                                             const std::string& strPieceName,
+                                             const std::string& strPreferred);
 
 }  // namespace vrn

@@ -115,6 +115,43 @@ TEST_F(CliRepair, MergeOffersTheRepairAndRebuildsTheFile) {
     EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), source);
 }
 
+// Without a checksum list the merge finds a damaged piece through the recovery files; the
+// answer comes from the input whatever -y or -n says (they answer the overwrite question).
+TEST(CliRepairUnlisted, MergeAsksToRepairADamagedPiece) {
+    const struct {
+        const char* pszOption;
+        const char* pszAnswer;
+        bool bRebuilt;
+    } kCases[] = {{"-y", "y\n", true}, {"-n", "n\n", false}, {"-y", "n\n", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.pszOption << " " << c.pszAnswer);
+        TempDir dir;
+        MakeDir(dir / "src");
+        MakeDir(dir / "pieces");
+        MakeDir(dir / "out");
+        const std::string source = MakeSource(dir / "src/data.bin", kSize);
+        ASSERT_EQ(RunCli({"split", "--size", "3", "--recovery", "30", dir / "src/data.bin",
+                          dir / "pieces"})
+                      .m_nExit,
+                  0);
+        const std::string strPiece = dir / "pieces/data003.VRN";
+        const std::string whole = ReadFileBytes(strPiece);
+        std::string damaged = whole;
+        damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 1);
+        WriteFileBytes(strPiece, damaged);
+        const CliResult merge =
+            RunCli({"merge", c.pszOption, dir / "pieces/data001.VRN", dir / "out"}, c.pszAnswer);
+        EXPECT_EQ(merge.m_nExit, 0) << merge.m_strErr;
+        EXPECT_NE(merge.m_strErr.find("確認: ファイル\n" + strPiece +
+                                      "\nは壊れています。\nリカバリファイルで修復しますか？"),
+                  std::string::npos)
+            << merge.m_strErr;
+        EXPECT_NE(merge.m_strErr.find(kMergeDone), std::string::npos) << merge.m_strErr;
+        EXPECT_EQ(ReadFileBytes(strPiece), c.bRebuilt ? whole : damaged);
+        EXPECT_EQ(ReadFileBytes(dir / "out/data.bin") == source, c.bRebuilt);
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> m_args;
     const char* m_pszError;

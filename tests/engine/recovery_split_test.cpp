@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -421,6 +422,168 @@ TEST(RecoveryMergePar2, RebuildsFromASetThatPar2Created) {
     EXPECT_EQ(merge.host.m_boxes[0].m_kind, QuestionKind::Repair);
     EXPECT_EQ(merge.Texts().back(), test::kMergeDone);
     EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5));
+}
+
+// Without a checksum list a piece is checked against the recovery files before it is copied.
+struct UnlistedCase {
+    const char* m_pszName;
+    bool m_bHeader;
+    bool m_bTruncate;  // else one byte in the piece's middle is changed
+};
+
+const UnlistedCase kUnlistedCases[] = {
+    {"HeaderChanged", true, false},
+    {"HeaderTruncated", true, true},
+    {"BatchChanged", false, false},
+    {"BatchTruncated", false, true},
+};
+
+// Damages the second piece (a changed byte in its middle, or its end cut off).
+void DamageSecond(const TempDir& dir, bool bTruncate) {
+    const std::string strPiece = PieceOf(dir, 2);
+    if (bTruncate) {
+        fs::resize_file(strPiece, fs::file_size(strPiece) - 1000);
+    } else {
+        FlipByte(strPiece, 730112 / 2);
+    }
+}
+
+std::size_t DifferentBytes(const std::string& left, const std::string& right) {
+    std::size_t nDiffer =
+        left.size() > right.size() ? left.size() - right.size() : right.size() - left.size();
+    for (std::size_t n = 0; n < std::min(left.size(), right.size()); ++n) {
+        nDiffer += left[n] != right[n] ? 1 : 0;
+    }
+    return nDiffer;
+}
+
+TEST(RecoveryMergeUnlisted, ADamagedPieceIsFoundRebuiltAndMerged) {
+    for (const UnlistedCase& c : kUnlistedCases) {
+        SCOPED_TRACE(c.m_pszName);
+        TempDir dir;
+        SplitWithRecovery(dir, {.bHeader = c.m_bHeader, .bChecksum = false});
+        const std::string strPiece = PieceOf(dir, 2);
+        const std::string bytes = ReadFileBytes(strPiece);
+        DamageSecond(dir, c.m_bTruncate);
+        ScriptedJob merge;
+        StartMerge(merge, dir, c.m_bHeader);
+        merge.host.Answer(IDYES);
+        merge.host.Answer(IDOK);
+        merge.engine.OnStart();
+        ASSERT_EQ(merge.host.m_boxes.size(), 2u) << testing::PrintToString(merge.Texts());
+        const test::RecordedBox& box = merge.host.m_boxes[0];
+        EXPECT_EQ(box.m_kind, QuestionKind::Repair);
+        EXPECT_EQ(box.m_strCaption, "確認");
+        EXPECT_EQ(box.m_nStyle, kRepairStyle);
+        EXPECT_EQ(box.m_strText, DamagedQuestion(strPiece));
+        EXPECT_EQ(merge.Texts().back(), test::kMergeDone);
+        EXPECT_EQ(merge.engine.Result().m_outcome, JobOutcome::Completed);
+        EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5));
+        EXPECT_EQ(ReadFileBytes(strPiece), bytes);
+        const std::vector<std::string>& written = merge.engine.Result().m_written;
+        EXPECT_NE(std::find(written.begin(), written.end(), strPiece), written.end());
+    }
+}
+
+// No: the piece is merged as it is, as without recovery files, and nothing more is asked.
+TEST(RecoveryMergeUnlisted, NoMergesThePieceAsItIs) {
+    for (const bool bHeader : {true, false}) {
+        SCOPED_TRACE(bHeader);
+        TempDir dir;
+        SplitWithRecovery(dir, {.bHeader = bHeader, .bChecksum = false});
+        DamageSecond(dir, false);
+        const std::string damaged = ReadFileBytes(PieceOf(dir, 2));
+        ScriptedJob merge;
+        StartMerge(merge, dir, bHeader);
+        merge.host.Answer(IDNO);
+        merge.host.Answer(IDOK);
+        merge.engine.OnStart();
+        ASSERT_EQ(merge.host.m_boxes.size(), 2u) << testing::PrintToString(merge.Texts());
+        EXPECT_EQ(merge.host.m_boxes[0].m_kind, QuestionKind::Repair);
+        EXPECT_EQ(merge.Texts().back(), test::kMergeDone);
+        EXPECT_EQ(DifferentBytes(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5)), 1u);
+        EXPECT_EQ(ReadFileBytes(PieceOf(dir, 2)), damaged);
+    }
+}
+
+// Whole pieces beside recovery files, or a damaged one without them: no question, as before.
+TEST(RecoveryMergeUnlisted, NothingIsAskedOfWholePiecesOrWithoutRecoveryFiles) {
+    for (const bool bRecovery : {true, false}) {
+        for (const bool bHeader : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bRecovery << bHeader);
+            TempDir dir;
+            SplitWithRecovery(dir,
+                              {.bHeader = bHeader, .bChecksum = false, .bRecovery = bRecovery});
+            if (!bRecovery) {
+                DamageSecond(dir, false);
+            }
+            ScriptedJob merge;
+            StartMerge(merge, dir, bHeader);
+            merge.host.Answer(IDOK);
+            merge.engine.OnStart();
+            EXPECT_EQ(merge.Texts(), std::vector<std::string>{test::kMergeDone});
+            EXPECT_EQ(DifferentBytes(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5)),
+                      bRecovery ? 0u : 1u);
+        }
+    }
+}
+
+// Recovery files that come with a later piece, on another medium, are looked for again.
+TEST(RecoveryMergeUnlisted, RecoveryFilesOnALaterMediumAreUsed) {
+    TempDir dir;
+    SplitWithRecovery(dir, {.bChecksum = false});
+    const std::string strThird = PieceOf(dir, 3);
+    const std::string bytes = ReadFileBytes(strThird);
+    FlipByte(strThird, 730112 / 2);
+    MakeDir(dir / "later");
+    std::vector<std::string> later = Par2Files(dir / "pieces");
+    later.push_back("data003.VRN");
+    for (const std::string& strName : later) {
+        fs::rename(dir / ("pieces/" + strName), dir / ("later/" + strName));
+    }
+    ScriptedJob merge;
+    StartMerge(merge, dir, true);
+    merge.host.Answer(IDOK, [&] {
+        for (const std::string& strName : later) {
+            fs::rename(dir / ("later/" + strName), dir / ("pieces/" + strName));
+        }
+    });
+    merge.host.Answer(IDYES);
+    merge.host.Answer(IDOK);
+    merge.engine.OnStart();
+    ASSERT_EQ(merge.host.m_boxes.size(), 3u) << testing::PrintToString(merge.Texts());
+    EXPECT_EQ(merge.host.m_boxes[0].m_kind, QuestionKind::NextMedium);
+    EXPECT_EQ(merge.host.m_boxes[1].m_kind, QuestionKind::Repair);
+    EXPECT_EQ(merge.host.m_boxes[1].m_strText, DamagedQuestion(strThird));
+    EXPECT_EQ(merge.Texts().back(), test::kMergeDone);
+    EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5));
+    EXPECT_EQ(ReadFileBytes(strThird), bytes);
+}
+
+// Recovery files that par2 made over our pieces, with no checksum list either.
+TEST(RecoveryMergeUnlisted, ASetThatPar2CreatedFindsTheDamagedPiece) {
+    VRN_NEED_PAR2();
+    for (const bool bHeader : {true, false}) {
+        SCOPED_TRACE(bHeader);
+        TempDir dir;
+        SplitWithRecovery(dir, {.bHeader = bHeader, .bChecksum = false, .bRecovery = false});
+        ASSERT_EQ(test::RunPar2(dir / "pieces",
+                                "create -q -r40 -s36864 backup.par2 data001.VRN data002.VRN "
+                                "data003.VRN data004.VRN"),
+                  0);
+        const std::string bytes = ReadFileBytes(PieceOf(dir, 2));
+        DamageSecond(dir, false);
+        ScriptedJob merge;
+        StartMerge(merge, dir, bHeader);
+        merge.host.Answer(IDYES);
+        merge.host.Answer(IDOK);
+        merge.engine.OnStart();
+        ASSERT_EQ(merge.host.m_boxes.size(), 2u) << testing::PrintToString(merge.Texts());
+        EXPECT_EQ(merge.host.m_boxes[0].m_kind, QuestionKind::Repair);
+        EXPECT_EQ(merge.Texts().back(), test::kMergeDone);
+        EXPECT_EQ(ReadFileBytes(dir / "out/data.bin"), PatternBytes(kSize, 5));
+        EXPECT_EQ(ReadFileBytes(PieceOf(dir, 2)), bytes);
+    }
 }
 
 TEST(RecoveryPar2Peer, Par2RepairsOurSet) {
