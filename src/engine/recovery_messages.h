@@ -11,9 +11,6 @@ struct RepairReport;
 
 // Every text of the recovery files' steps and of the repair, in one place.
 
-inline constexpr const char* kTextRecoveryAutoSize = TrNoop(
-    "自動の分割サイズではリカバリファイルを作れません。\n分割サイズを選ぶか、設定の「ﾘｶﾊﾞﾘﾌｧｲﾙ"
-    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。");
 inline constexpr const char* kTextRecoveryTooSmall = TrNoop(
     "分割サイズが小さすぎるため、リカバリファイルを作れません。\n分割サイズを大きくするか、リカバ"
     "リファイルを作らずに分割して下さい。");

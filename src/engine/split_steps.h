@@ -8,6 +8,7 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/sha256.h"
+#include "recovery/piece_reader.h"
 
 namespace vrn {
 
@@ -30,6 +31,9 @@ struct SplitJob {
     bool bSameMedium = false;
     FileIdentity sourceId;
     std::vector<std::string> pieceNames;  // as written, for the merge batch file
+    // Each piece written: its header's final bytes and its range of the file, from which the
+    // recovery files of the automatic size read the pieces that have left with their media.
+    std::vector<SourcePiece> pieceSources;
     // With a checksum list: the threads that hash each piece's bytes as they are copied (none
     // where they could not be had: each piece is then read back), the digests they feed, and
     // whether the last piece's digest is the one it holds (its header changed after its copy).
