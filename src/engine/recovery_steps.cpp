@@ -116,7 +116,8 @@ Step RecoverySteps::ClearName(CEngineHost& host, const SplitJob& job, const std:
         if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
             return RecoveryIsPieceText(strPath);
         }
-        if (bList && id == IdentityOf(JoinPath(strFolder, ChecksumListName(job.header.m_strName)))) {
+        if (bList &&
+            id == IdentityOf(JoinPath(strFolder, ChecksumListName(job.header.m_strName)))) {
             return RecoveryIsListText(strPath);
         }
         return {};

@@ -37,8 +37,9 @@ constexpr std::uint32_t kMaxSourceSlices = 32768;
 constexpr std::uint32_t kAimedSourceSlices = 2000;
 
 // pieceSizes: every piece in order; the blocks are cut from the largest (the fixed sizes: all
-// of the first one's size but the last; the automatic size: each as its medium took it). nAimedSlices
-// replaces the 2,000 blocks aimed at (fewer blocks make faster work, more finer repairs).
+// of the first one's size but the last; the automatic size: each as its medium took it).
+// nAimedSlices replaces the 2,000 blocks aimed at (fewer blocks make faster work, more finer
+// repairs).
 RecoveryPlan PlanRecovery(std::span<const std::int64_t> pieceSizes, int nPercent,
                           std::uint32_t nAimedSlices = kAimedSourceSlices);
 

@@ -36,7 +36,6 @@ std::string Join(const std::string& strFolder, const std::string& strName) {
     return strFolder.empty() ? strName : strFolder + "/" + strName;
 }
 
-
 // Takes away the files made so far unless the set was finished.
 class CreatedFiles {
   public:

@@ -343,11 +343,9 @@ TEST_F(SmallMediumTest, AutomaticSizeWritesTheRecoveryFilesOntoTheMedia) {
     }
     // Each medium kept room for the list.
     EXPECT_LT(pieces[0].size(), kFloppy);
-    EXPECT_TRUE(SameBytes(pieces[0].substr(47) + pieces[1].substr(13) + pieces[2].substr(13),
-                          strData));
-    const auto piece = [&](int k) {
-        return strShelf + "/setup00" + std::to_string(k) + ".VRN";
-    };
+    EXPECT_TRUE(
+        SameBytes(pieces[0].substr(47) + pieces[1].substr(13) + pieces[2].substr(13), strData));
+    const auto piece = [&](int k) { return strShelf + "/setup00" + std::to_string(k) + ".VRN"; };
     const auto lose = [&] {
         fs::remove(piece(2));
         std::string bytes = ReadFileBytes(piece(3));
@@ -513,9 +511,9 @@ TEST_F(SmallMediumTest, PiecesTooSmallForRecoveryFilesAreSaidAfterThem) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kChangeMedium),
               static_cast<std::ptrdiff_t>(texts.size() - 1));
     EXPECT_NE(split.engine.Result().m_outcome, JobOutcome::Completed);
-    const std::string strLast =
-        "data0" + std::to_string(texts.size() < 10 ? 0 : texts.size() / 10) +
-        std::to_string(texts.size() % 10) + ".VRN";
+    const std::string strLast = "data0" +
+                                std::to_string(texts.size() < 10 ? 0 : texts.size() / 10) +
+                                std::to_string(texts.size() % 10) + ".VRN";
     // The error's answer took the last medium off too.
     EXPECT_TRUE(Exists(dir / ("shelf/" + strLast))) << strLast;
     EXPECT_FALSE(Exists(dir / "shelf/data.bin.par2"));
