@@ -268,7 +268,16 @@ bool RecoverySteps::WriteOntoMedia(CEngineHost& host, const SplitJob& job, const
                 }
                 host.NoteWritten(strPath);
                 break;
-            } catch (const FileError&) {
+            } catch (const FileError& error) {
+                // The free space a file system reports is more than one file can take there: a
+                // medium that fills is one the file does not fit, as the room said.
+                if ((error.Errno() == ENOSPC || error.Errno() == EFBIG) &&
+                    error.Path() == strPath) {
+                    if (MediumFull(host, bMediumAsked) == Step::Stop) {
+                        return false;
+                    }
+                    continue;
+                }
             }
             if (host.AskRepairable(QuestionKind::RetryAfterError, Tr(kTextRecoveryWriteFailed),
                                    kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
@@ -288,20 +297,30 @@ Step RecoverySteps::MakeRoom(CEngineHost& host, const SplitJob& job, std::int64_
     if (room.m_nBytes >= nSize) {
         return Step::Go;
     }
-    if (!bMediumAsked && room.m_nBytes >= 0) {
+    if (room.m_nBytes < 0) {
+        // No free space can be had of a folder that is not there; saying so helps more.
+        const std::string strText = FolderIsMissing(strFolder)
+                                        ? MissingFolderText(Tr("分割先"), strFolder)
+                                        : Tr(kTextTooLittleSpace);
+        return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strFolder, FolderErrno(strFolder));
+    }
+    const Step next = MediumFull(host, bMediumAsked);
+    return next == Step::Stop ? Step::Stop : Step::Repeat;
+}
+
+Step RecoverySteps::MediumFull(CEngineHost& host, bool& bMediumAsked) {
+    const std::string& strFolder = host.m_strFolder;
+    if (!bMediumAsked) {
         // The file does not fit the rest of this medium: the next one, as for a piece.
         const Step next =
             host.AskRepairable(QuestionKind::NextMedium, Tr("分割先の媒体を交換して下さい。"),
                                kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, strFolder);
         bMediumAsked = next == Step::Go;
-        return next == Step::Stop ? Step::Stop : Step::Repeat;
+        return next;
     }
-    // No free space can be had of a folder that is not there; saying so helps more.
-    const std::string strText = FolderIsMissing(strFolder)
-                                    ? MissingFolderText(Tr("分割先"), strFolder)
-                                    : Tr(kTextTooLittleSpace);
-    return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
-                         MB_RETRYCANCEL | MB_ICONHAND, strFolder, FolderErrno(strFolder));
+    return host.AskRetry(QuestionKind::RetryAfterError, Tr(kTextTooLittleSpace), kCaptionError,
+                         MB_RETRYCANCEL | MB_ICONHAND, strFolder);
 }
 
 std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::string& strPiece,

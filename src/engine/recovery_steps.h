@@ -44,6 +44,9 @@ struct RecoverySteps {
     // asked for once (bMediumAsked), then the retry question: Repeat to look again, or Stop.
     static Step MakeRoom(CEngineHost& host, const SplitJob& job, std::int64_t nSize,
                          bool& bMediumAsked);
+    // A file that does not fit the medium: the next medium, once a file (bMediumAsked), then
+    // the retry question of a piece. Go, Repeat or Stop.
+    static Step MediumFull(CEngineHost& host, bool& bMediumAsked);
 };
 
 }  // namespace vrn

@@ -412,6 +412,55 @@ TEST_F(SmallMediumTest, AMediumTooSmallForARecoveryFileAsksForRetry) {
     EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }
 
+// A medium that fills while a volume is written (the room looked enough) is one the volume does
+// not fit: the half-made volume goes and the next medium is asked for.
+TEST_F(SmallMediumTest, AMediumThatFillsDuringARecoveryFileAsksForTheNext) {
+    if (!MountMedium("1440k")) {
+        return;
+    }
+    WriteFileBytes(dir / "src/setup.exe", PatternBytes(1000 * 1024, 40));
+    ScriptedJob split;
+    split.options.m_bMakeBatch = 0;
+    split.options.m_bRecovery = 1;
+    split.options.m_nRecoveryPercent = 10;
+    split.engine.m_strFile = dir / "src/setup.exe";
+    split.engine.m_strFolder = Medium();
+    split.engine.m_nSize = 0;
+    bool bFilled = false;
+    split.host.m_progress.m_onTakeCancel = [&](int) {
+        if (!bFilled && Exists(Medium("setup.exe.par2"))) {
+            bFilled = true;
+            FillMedium();
+        }
+    };
+    split.host.Answer(IDOK, [this] {
+        // Only the finished files: the half-made volume went.
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Medium())) {
+            names.insert(entry.path().filename());
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"filler", "setup001.VRN", "setup.exe.par2"}));
+        EmptyMediumOntoShelf();
+        fs::remove(dir / "shelf/filler");
+    });
+    split.host.Answer(IDOK);
+    split.engine.SplitFile();
+    ASSERT_EQ(split.Texts(),
+              (std::vector<std::string>{
+                  kChangeMedium,
+                  std::string(kSplitDone) +
+                      "\nリカバリファイルで直せるのは分割したファイルの壊れた一部分だけです。"}));
+    EXPECT_TRUE(bFilled);
+    EXPECT_EQ(split.host.m_boxes[0].m_kind, QuestionKind::NextMedium);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Medium())) {
+        left.insert(entry.path().filename());
+    }
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.begin()->starts_with("setup.exe.vol")) << *left.begin();
+    EXPECT_TRUE(Exists(dir / "shelf/setup.exe.par2"));
+}
+
 // Cancel while a volume is made: Yes stops, the half-made volume goes, the index stays.
 TEST_F(SmallMediumTest, AStoppedRecoveryFileIsTakenAway) {
     if (!MountMedium("1440k")) {
