@@ -228,6 +228,12 @@ bool RecoverySteps::WriteOntoMedia(CEngineHost& host, const SplitJob& job, const
         try {
             feed.emplace(plan, inputs);
             FeedPieces(*feed, reader, sizes);
+            // Bytes that are not the pieces' any more would make recovery files that "repair"
+            // the pieces into something else.
+            if (source.Stamp() != job.sourceStamp) {
+                host.ShowError(Tr(kTextRecoverySourceChanged), source.GetFilePath());
+                return false;
+            }
         } catch (const FileError&) {
             feed.reset();
             if (host.AskRepairable(QuestionKind::RetryAfterError, Tr(kTextRecoveryWriteFailed),

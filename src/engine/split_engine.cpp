@@ -139,6 +139,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     job.sourceId = source.Identity();
+    job.sourceStamp = source.Stamp();
     // Computed from the size and the capacity alone, so it stays the same for every piece.
     job.nTotalPieces = job.bAuto ? 0 : (job.header.m_size + job.nCapacity - 1) / job.nCapacity;
     job.nRemaining = job.header.m_size;

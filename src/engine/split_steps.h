@@ -30,6 +30,7 @@ struct SplitJob {
     bool bRoomIsFileLimit = false;
     bool bSameMedium = false;
     FileIdentity sourceId;
+    FileStamp sourceStamp;                // as the split opened it
     std::vector<std::string> pieceNames;  // as written, for the merge batch file
     // Each piece written: its header's final bytes and its range of the file, from which the
     // recovery files of the automatic size read the pieces that have left with their media.

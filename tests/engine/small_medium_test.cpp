@@ -461,6 +461,39 @@ TEST_F(SmallMediumTest, AMediumThatFillsDuringARecoveryFileAsksForTheNext) {
     EXPECT_TRUE(Exists(dir / "shelf/setup.exe.par2"));
 }
 
+// The earlier pieces are read again from the file split: a file changed during the split
+// would give recovery files of other bytes than the pieces', so none are made.
+TEST_F(SmallMediumTest, AFileChangedDuringTheSplitGetsNoRecoveryFiles) {
+    if (!MountMedium("1440k")) {
+        return;
+    }
+    const std::string strData = PatternBytes(2000 * 1024, 43);
+    WriteFileBytes(dir / "src/setup.exe", strData);
+    ScriptedJob split;
+    split.options.m_bMakeBatch = 0;
+    split.options.m_bRecovery = 1;
+    split.engine.m_strFile = dir / "src/setup.exe";
+    split.engine.m_strFolder = Medium();
+    split.engine.m_nSize = 0;
+    split.host.Answer(IDOK, [this, strData] {
+        EmptyMediumOntoShelf();
+        std::string changed = strData;
+        changed[1000] = static_cast<char>(changed[1000] ^ 1);
+        WriteFileBytes(dir / "src/setup.exe", changed);
+    });
+    split.host.Answer(IDOK);
+    split.engine.SplitFile();
+    ASSERT_EQ(split.Texts(), (std::vector<std::string>{
+                                 kChangeMedium,
+                                 "分割中に分割するファイルが変更されたため、リカバリファイルを作"
+                                 "れません。\nファイルを変更せずに、もう一度分割して下さい。"}));
+    EXPECT_EQ(split.host.m_boxes[1].m_kind, QuestionKind::Error);
+    EXPECT_EQ(split.host.m_boxes[1].m_strPath, dir / "src/setup.exe");
+    EXPECT_NE(split.engine.Result().m_outcome, JobOutcome::Completed);
+    EXPECT_TRUE(Exists(Medium("setup002.VRN")));
+    EXPECT_FALSE(Exists(Medium("setup.exe.par2")));
+}
+
 // Cancel while a volume is made: Yes stops, the half-made volume goes, the index stays.
 TEST_F(SmallMediumTest, AStoppedRecoveryFileIsTakenAway) {
     if (!MountMedium("1440k")) {
