@@ -343,9 +343,6 @@ std::optional<CommandAnswer> ReadRecovery(const SplitValues& values, CommandRequ
     if (!nPercent) {
         return UsageError(kValueOptions[4].second);
     }
-    if (request.m_nSize == 0) {
-        return UsageError(Tr("--recovery は --size 0 (自動) とは同時に指定できません。"));
-    }
     request.m_options.m_bRecovery = 1;
     request.m_options.m_nRecoveryPercent = *nPercent;
     return std::nullopt;

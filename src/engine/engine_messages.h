@@ -19,6 +19,8 @@ inline constexpr const char* kTextAbortQuestion = TrNoop("中断してよろし�
 inline constexpr const char* kTextNoMemory = TrNoop("メモリが足りません。");
 inline constexpr const char* kTextMergeInfoFailed = TrNoop("結合情報の読込に失敗しました。");
 inline constexpr const char* kTextOpenFailed = TrNoop("ファイルのオープンに失敗しました。");
+inline constexpr const char* kTextTooLittleSpace =
+    TrNoop("分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。");
 inline constexpr const char* kTextMergeTooLarge =
     TrNoop("結合するファイルが大きすぎます。\n2GB以上のファイルは結合できません。");
 

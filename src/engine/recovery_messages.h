@@ -11,12 +11,12 @@ struct RepairReport;
 
 // Every text of the recovery files' steps and of the repair, in one place.
 
-inline constexpr const char* kTextRecoveryAutoSize = TrNoop(
-    "自動の分割サイズではリカバリファイルを作れません。\n分割サイズを選ぶか、設定の「ﾘｶﾊﾞﾘﾌｧｲﾙ"
-    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。");
 inline constexpr const char* kTextRecoveryTooSmall = TrNoop(
     "分割サイズが小さすぎるため、リカバリファイルを作れません。\n分割サイズを大きくするか、リカバ"
     "リファイルを作らずに分割して下さい。");
+inline constexpr const char* kTextRecoverySourceChanged = TrNoop(
+    "分割中に分割するファイルが変更されたため、リカバリファイルを作れません。\nファイルを変更せず"
+    "に、もう一度分割して下さい。");
 inline constexpr const char* kTextRecoveryWriteFailed =
     TrNoop("リカバリファイルの書き込みに失敗しました。\n空き容量や媒体の有無を確認して下さい。");
 inline constexpr const char* kTextRecoveryStatus = TrNoop("リカバリファイル作成中！");

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
+#include "engine/medium_room.h"
 #include "engine/recovery_messages.h"
 #include "engine/repair_engine.h"
 #include "engine/split_files.h"
@@ -20,6 +22,7 @@
 #include "platform/file_status.h"
 #include "platform/translation.h"
 #include "recovery/description_match.h"
+#include "recovery/piece_reader.h"
 #include "recovery/recovery_plan.h"
 #include "recovery/recovery_writer.h"
 
@@ -84,8 +87,7 @@ bool RecoverySteps::CheckSplit(CEngineHost& host, const SplitJob& job) {
         return true;  // its open says what is wrong
     }
     if (job.bAuto) {
-        host.ShowError(Tr(kTextRecoveryAutoSize));
-        return false;
+        return true;  // the pieces' sizes are known once they are written
     }
     const std::vector<std::int64_t> sizes = PlannedSizes(job);
     if (sizes.empty() || !PlanFor(sizes, host.m_options.m_nRecoveryPercent).m_bPossible) {
@@ -95,7 +97,63 @@ bool RecoverySteps::CheckSplit(CEngineHost& host, const SplitJob& job) {
     return true;
 }
 
-bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::string& strNote) {
+Step RecoverySteps::ClearName(CEngineHost& host, const SplitJob& job, const std::string& strPath) {
+    const std::string& strFolder = host.m_strFolder;
+    const bool bList = host.m_options.m_bChecksum != 0;
+    // Why a recovery file cannot go under its name as it is now, or empty. The pieces and the
+    // list are looked for as the folder holds them now: with the automatic size the medium may
+    // have changed since.
+    const auto refusal = [&]() -> std::string {
+        if (IsDanglingLink(strPath)) {
+            return DanglingLinkText(strPath);
+        }
+        const std::optional<FileIdentity> id = IdentityOf(strPath);
+        if (!id) {
+            return {};
+        }
+        if (id == job.sourceId) {
+            return RecoveryIsSourceText(strPath);
+        }
+        const std::vector<FileIdentity> pieces = PieceIdentities(strFolder, job.pieceNames);
+        if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
+            return RecoveryIsPieceText(strPath);
+        }
+        if (bList &&
+            id == IdentityOf(JoinPath(strFolder, ChecksumListName(job.header.m_strName)))) {
+            return RecoveryIsListText(strPath);
+        }
+        return {};
+    };
+    for (;;) {
+        if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+            host.ShowError(strRefusal);
+            return Step::Stop;
+        }
+        FileStatus existing;
+        if (!GetStatus(strPath, existing) && NothingAt(strPath)) {
+            return Step::Go;
+        }
+        if (!host.AskOverwrite(strPath)) {
+            if (host.ConfirmAbort()) {
+                return Step::Stop;
+            }
+            continue;
+        }
+        // The answer may have come much later: what has the name now is looked at again.
+        if (const std::string strRefusal = refusal(); !strRefusal.empty()) {
+            host.ShowError(strRefusal);
+            return Step::Stop;
+        }
+        RemoveFile(strPath);
+        return Step::Go;
+    }
+}
+
+bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, const File& source,
+                                  std::string& strNote) {
+    if (job.bAuto) {
+        return WriteOntoMedia(host, job, source, strNote);
+    }
     const std::string& strFolder = host.m_strFolder;
     const std::string& strBase = job.header.m_strName;
     // The plan of the pieces as they are on the medium, which the writer reads back.
@@ -118,54 +176,9 @@ bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::s
     for (std::string& strVolume : VolumeNames(strBase, plan.m_volumeSlices)) {
         outputs.push_back(std::move(strVolume));
     }
-    const std::vector<FileIdentity> pieces = PieceIdentities(strFolder, job.pieceNames);
-    const std::optional<FileIdentity> list =
-        IdentityOf(JoinPath(strFolder, ChecksumListName(strBase)));
-    const bool bList = host.m_options.m_bChecksum != 0;
-    // Why a recovery file cannot go under its name as it is now, or empty.
-    const auto refusal = [&](const std::string& strPath) -> std::string {
-        if (IsDanglingLink(strPath)) {
-            return DanglingLinkText(strPath);
-        }
-        const std::optional<FileIdentity> id = IdentityOf(strPath);
-        if (!id) {
-            return {};
-        }
-        if (id == job.sourceId) {
-            return RecoveryIsSourceText(strPath);
-        }
-        if (std::find(pieces.begin(), pieces.end(), *id) != pieces.end()) {
-            return RecoveryIsPieceText(strPath);
-        }
-        if (bList && id == list) {
-            return RecoveryIsListText(strPath);
-        }
-        return {};
-    };
     for (const std::string& strName : outputs) {
-        const std::string strPath = JoinPath(strFolder, strName);
-        for (;;) {
-            if (const std::string strRefusal = refusal(strPath); !strRefusal.empty()) {
-                host.ShowError(strRefusal);
-                return false;
-            }
-            FileStatus existing;
-            if (!GetStatus(strPath, existing) && NothingAt(strPath)) {
-                break;
-            }
-            if (!host.AskOverwrite(strPath)) {
-                if (host.ConfirmAbort()) {
-                    return false;
-                }
-                continue;
-            }
-            // The answer may have come much later: what has the name now is looked at again.
-            if (const std::string strRefusal = refusal(strPath); !strRefusal.empty()) {
-                host.ShowError(strRefusal);
-                return false;
-            }
-            RemoveFile(strPath);
-            break;
+        if (ClearName(host, job, JoinPath(strFolder, strName)) == Step::Stop) {
+            return false;
         }
     }
     host.m_progressDlg.SetStatusText(Tr(kTextRecoveryStatus));
@@ -190,6 +203,132 @@ bool RecoverySteps::WriteRecovery(CEngineHost& host, const SplitJob& job, std::s
             return false;
         }
     }
+}
+
+bool RecoverySteps::WriteOntoMedia(CEngineHost& host, const SplitJob& job, const File& source,
+                                   std::string& strNote) {
+    const std::string& strFolder = host.m_strFolder;
+    const std::string& strBase = job.header.m_strName;
+    std::vector<std::int64_t> sizes;
+    std::vector<RecoveryInput> inputs;
+    for (std::size_t n = 0; n < job.pieceSources.size(); ++n) {
+        sizes.push_back(job.pieceSources[n].Size());
+        inputs.push_back({job.pieceNames.at(n), sizes.back()});
+    }
+    const RecoveryPlan plan = PlanFor(sizes, host.m_options.m_nRecoveryPercent);
+    if (!plan.m_bPossible) {
+        // Known only now that the media have set the pieces' sizes: the pieces stay.
+        host.ShowError(Tr(kTextRecoveryTooSmall));
+        return false;
+    }
+    host.m_progressDlg.SetStatusText(Tr(kTextRecoveryStatus));
+    host.m_progressDlg.SetPos(0);
+    // The earlier pieces have left with their media: they are read from the file split.
+    const SourcePieces reader(source, job.pieceSources);
+    std::optional<RecoveryFeed> feed;
+    while (!feed) {
+        try {
+            feed.emplace(plan, inputs);
+            FeedPieces(*feed, reader, sizes);
+            // Bytes that are not the pieces' any more would make recovery files that "repair"
+            // the pieces into something else.
+            if (source.Stamp() != job.sourceStamp) {
+                host.ShowError(Tr(kTextRecoverySourceChanged), source.GetFilePath());
+                return false;
+            }
+        } catch (const FileError&) {
+            feed.reset();
+            if (host.AskRepairable(QuestionKind::RetryAfterError, Tr(kTextRecoveryWriteFailed),
+                                   kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
+                                   JoinPath(strFolder, strBase + ".par2")) == Step::Stop) {
+                return false;
+            }
+        }
+    }
+    const std::vector<RecoveryFileShape> files = feed->Files(strBase);
+    // Each volume passes over the pieces once: the bar shares its width among them.
+    const auto nVolumes = static_cast<std::int64_t>(files.size() - 1);
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const std::string strPath = JoinPath(strFolder, files[n].m_strName);
+        const RecoveryProgress bar = BarProgress(host, host.m_progressDlg);
+        const auto nBefore = static_cast<std::int64_t>(n == 0 ? 0 : n - 1);
+        const RecoveryProgress progress = [&bar, nBefore, nVolumes](std::int64_t nDone,
+                                                                    std::int64_t nTotal) {
+            return bar(nBefore * nTotal + nDone, nVolumes * nTotal);
+        };
+        bool bMediumAsked = false;
+        for (;;) {
+            if (ClearName(host, job, strPath) == Step::Stop) {
+                return false;
+            }
+            const Step room = MakeRoom(host, job, files[n].m_nSize, bMediumAsked);
+            if (room == Step::Stop) {
+                return false;
+            }
+            if (room == Step::Repeat) {
+                continue;  // another medium, whose names are cleared again
+            }
+            try {
+                const RecoveryWriteResult written =
+                    feed->WriteFile(n, strFolder, strBase, reader, progress);
+                if (written.m_bStopped) {
+                    return false;
+                }
+                host.NoteWritten(strPath);
+                break;
+            } catch (const FileError& error) {
+                // The free space a file system reports is more than one file can take there: a
+                // medium that fills is one the file does not fit, as the room said.
+                if ((error.Errno() == ENOSPC || error.Errno() == EFBIG) &&
+                    error.Path() == strPath) {
+                    if (MediumFull(host, bMediumAsked) == Step::Stop) {
+                        return false;
+                    }
+                    continue;
+                }
+            }
+            if (host.AskRepairable(QuestionKind::RetryAfterError, Tr(kTextRecoveryWriteFailed),
+                                   kCaptionError, MB_RETRYCANCEL | MB_ICONHAND,
+                                   strPath) == Step::Stop) {
+                return false;
+            }
+        }
+    }
+    strNote = LosablePiecesText(plan.m_nLosablePieces);
+    return true;
+}
+
+Step RecoverySteps::MakeRoom(CEngineHost& host, const SplitJob& job, std::int64_t nSize,
+                             bool& bMediumAsked) {
+    const std::string& strFolder = host.m_strFolder;
+    const MediumRoom room = RoomFor(strFolder, job.header.m_size);
+    if (room.m_nBytes >= nSize) {
+        return Step::Go;
+    }
+    if (room.m_nBytes < 0) {
+        // No free space can be had of a folder that is not there; saying so helps more.
+        const std::string strText = FolderIsMissing(strFolder)
+                                        ? MissingFolderText(Tr("分割先"), strFolder)
+                                        : Tr(kTextTooLittleSpace);
+        return host.AskRetry(QuestionKind::RetryAfterError, strText, kCaptionError,
+                             MB_RETRYCANCEL | MB_ICONHAND, strFolder, FolderErrno(strFolder));
+    }
+    const Step next = MediumFull(host, bMediumAsked);
+    return next == Step::Stop ? Step::Stop : Step::Repeat;
+}
+
+Step RecoverySteps::MediumFull(CEngineHost& host, bool& bMediumAsked) {
+    const std::string& strFolder = host.m_strFolder;
+    if (!bMediumAsked) {
+        // The file does not fit the rest of this medium: the next one, as for a piece.
+        const Step next =
+            host.AskRepairable(QuestionKind::NextMedium, Tr("分割先の媒体を交換して下さい。"),
+                               kCaptionInfo, MB_OKCANCEL | MB_ICONINFORMATION, strFolder);
+        bMediumAsked = next == Step::Go;
+        return next;
+    }
+    return host.AskRetry(QuestionKind::RetryAfterError, Tr(kTextTooLittleSpace), kCaptionError,
+                         MB_RETRYCANCEL | MB_ICONHAND, strFolder);
 }
 
 std::optional<Step> RecoverySteps::OfferRepair(CEngineHost& host, const std::string& strPiece,

@@ -12,6 +12,7 @@
 #include "engine/engine_host.h"
 #include "engine/engine_messages.h"
 #include "engine/left_files.h"
+#include "engine/medium_room.h"
 #include "engine/recovery_steps.h"
 #include "engine/split_steps.h"
 #include "pieces/checksum_list.h"
@@ -21,7 +22,6 @@
 #include "platform/file.h"
 #include "platform/file_error.h"
 #include "platform/file_status.h"
-#include "platform/free_space.h"
 #include "platform/sha256.h"
 #include "platform/translation.h"
 
@@ -39,30 +39,6 @@ constexpr const char* kTextTooLargeForHeader = TrNoop(
     "ん。\n"
     "設定の「分割時ﾌｧｲﾙ情報ﾍｯﾀﾞを付ける」をオフにして(vrn-cli では --no-header を付けて)、ヘッダ"
     "情報なしで分割して下さい。");
-
-// What the medium takes of one piece with the automatic size: its free space, as the 32-bit count
-// of old for a file below 2 GiB, and never more than one file there can hold (FAT32: 4 GiB - 1).
-struct MediumRoom {
-    std::int64_t m_nBytes = -1;  // -1 when the folder cannot be queried
-    bool m_bFileLimit = false;   // the file system's limit, not the free space, set the room
-};
-
-MediumRoom RoomFor(const std::string& strFolder, std::int64_t nFileSize) {
-    MediumRoom room;
-    room.m_nBytes = GetFreeBytes(strFolder);
-    if (room.m_nBytes < 0) {
-        return room;
-    }
-    if (nFileSize <= kLargestHeaderFile) {
-        room.m_nBytes = std::min(room.m_nBytes, kLargestHeaderFile);
-    }
-    const std::int64_t nLargest = GetLargestFileBytes(strFolder);
-    if (nLargest < room.m_nBytes) {
-        room.m_nBytes = nLargest;
-        room.m_bFileLimit = true;
-    }
-    return room;
-}
 
 // Why the size of the custom entry cannot cut this file, or empty.
 std::string CustomSizeFault(std::int64_t nCapacity, const PieceHeader& header, bool bHeader) {
@@ -96,9 +72,6 @@ std::string HeaderNameRefusalText(const std::string& strName, HeaderNameFault fa
     return Tr("ファイル名\n") + strName + pszWhy +
            Tr("\nファイル名を変更するか、ヘッダ情報なしで分割して下さい。");
 }
-
-constexpr const char* kTextTooLittleSpace =
-    TrNoop("分割先の空き容量が少なすぎます。\nディスクの空き容量を確認して下さい。");
 
 constexpr const char* kTextPieceOpenFailed =
     TrNoop("分割先のファイルがオープンできません。\n空き容量や媒体の有無を確認して下さい。");
@@ -166,6 +139,7 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         return;
     }
     job.sourceId = source.Identity();
+    job.sourceStamp = source.Stamp();
     // Computed from the size and the capacity alone, so it stays the same for every piece.
     job.nTotalPieces = job.bAuto ? 0 : (job.header.m_size + job.nCapacity - 1) / job.nCapacity;
     job.nRemaining = job.header.m_size;
@@ -204,7 +178,6 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
         // The threads read the source until they are done with it.
         ChecksumSteps::FinishPieceLines(job, checksumLines);
     }
-    source.Close();
     // Before the batch file is chosen: a piece that cannot be put on its device fails the split.
     FlushPending();
     if (bChecksum) {
@@ -217,10 +190,12 @@ void CEngineHost::SplitFileSteps(File& source, File& piece) {
     }
 
     std::string strRecoveryNote;
-    if (bRecovery && !RecoverySteps::WriteRecovery(*this, job, strRecoveryNote)) {
+    // The automatic size's recovery files read the pieces that have left from the file split.
+    if (bRecovery && !RecoverySteps::WriteRecovery(*this, job, source, strRecoveryNote)) {
         m_progressDlg.DestroyWindow();
         return;
     }
+    source.Close();
 
     m_progressDlg.DestroyWindow();
     if (MakesMergeBatch(m_options)) {
@@ -421,6 +396,13 @@ Step SplitSteps::WritePiece(CEngineHost& host, SplitJob& job, File& source, File
         host.ShowError(Tr("分割するファイルの読み込み中にサイズが変わりました。"));
         return Step::Stop;
     }
+    // The piece's bytes as they now stand, for recovery files made once it has left its medium.
+    SourcePiece& written = job.pieceSources.emplace_back();
+    if (const std::optional<std::vector<std::byte>> bytes = header.Bytes(); nHeader > 0 && bytes) {
+        written.m_header = *bytes;
+    }
+    written.m_nSourceOffset = header.m_size - job.nRemaining;
+    written.m_nDataLength = nCopied;
     job.nRemaining -= nCopied;
     job.bSameMedium = job.bAuto && job.bRoomIsFileLimit && !bMediumFull;
     // Flushed later, with the pieces after it: a flush of its own would wait for a journal commit

@@ -11,6 +11,7 @@
 #include "pieces/piece_header.h"
 #include "platform/file.h"
 #include "platform/sha256.h"
+#include "recovery/piece_reader.h"
 
 namespace vrn {
 
@@ -32,7 +33,11 @@ struct SplitJob {
     bool bRoomIsFileLimit = false;
     bool bSameMedium = false;
     FileIdentity sourceId;
+    FileStamp sourceStamp;                // as the split opened it
     std::vector<std::string> pieceNames;  // as written, for the merge batch file
+    // Each piece written: its header's final bytes and its range of the file, from which the
+    // recovery files of the automatic size read the pieces that have left with their media.
+    std::vector<SourcePiece> pieceSources;
     // With a checksum list: the threads that hash each piece's bytes as they are copied (none
     // where they could not be had: each piece is then read back), the digests they feed (the
     // threads may still be at a piece while the next is copied), and whether the last piece's

@@ -245,6 +245,16 @@ FileIdentity File::Identity() const {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+FileStamp File::Stamp() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        throw FileError(errno, m_strPath);
+    }
+    return FileStamp{static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 void File::Close() {
     if (m_fd < 0) {
         return;

@@ -19,6 +19,14 @@ struct FileIdentity {
 
 std::optional<FileIdentity> IdentityOf(const std::string& strPath);
 
+// What changes when a file's bytes are written: its size and modification time.
+struct FileStamp {
+    std::int64_t m_nSize = 0;
+    std::int64_t m_nSeconds = 0;
+    std::int64_t m_nNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // An open file with the open modes and sharing rules the engines use. Sharing is realised with
 // open file description locks, so another instance of the program cannot write what we read or
 // touch what we write. Only regular files can be opened.
@@ -72,6 +80,8 @@ class File {
     // FileError.
     void SetLength(std::int64_t nLength);
     FileIdentity Identity() const;
+    // Throws FileError.
+    FileStamp Stamp() const;
     // The same open file once more, for reading and without a lock (this one may hold one), even
     // where it is open for writing only; found through this descriptor, not the name, which may
     // name another file by now. It reports its errors under this file's path. Throws FileError.

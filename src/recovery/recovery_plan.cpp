@@ -1,6 +1,8 @@
 #include "recovery/recovery_plan.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace vrn {
 
@@ -12,6 +14,25 @@ std::uint64_t SlicesOf(std::span<const std::int64_t> pieceSizes, std::uint64_t n
         nSlices += (static_cast<std::uint64_t>(nSize) + nSliceSize - 1) / nSliceSize;
     }
     return nSlices;
+}
+
+// The pieces that any loss of that many leaves repairable: the largest ones are counted first,
+// since those are the worst to lose. Never all of them, as the count has always been: the note
+// is about a set that keeps some of its pieces, not about the recovery files as a copy.
+std::uint32_t LosablePieces(std::span<const std::int64_t> pieceSizes, std::uint64_t nSliceSize,
+                            std::uint64_t nRecovery) {
+    std::vector<std::uint64_t> slices;
+    for (const std::int64_t nSize : pieceSizes) {
+        slices.push_back((static_cast<std::uint64_t>(nSize) + nSliceSize - 1) / nSliceSize);
+    }
+    std::sort(slices.begin(), slices.end(), std::greater<>());
+    std::uint32_t nPieces = 0;
+    std::uint64_t nLost = 0;
+    while (nPieces + 1 < slices.size() && nLost + slices[nPieces] <= nRecovery) {
+        nLost += slices[nPieces];
+        ++nPieces;
+    }
+    return nPieces;
 }
 
 }  // namespace
@@ -83,7 +104,7 @@ RecoveryPlan PlanRecovery(std::span<const std::int64_t> pieceSizes, int nPercent
         const std::uint64_t nShare = nRecovery / nVolumes + (n < nRecovery % nVolumes ? 1 : 0);
         plan.m_volumeSlices.push_back(static_cast<std::uint32_t>(nShare));
     }
-    plan.m_nLosablePieces = static_cast<std::uint32_t>(nRecovery / nPerPiece);
+    plan.m_nLosablePieces = LosablePieces(pieceSizes, nSliceSize, nRecovery);
     return plan;
 }
 

@@ -21,11 +21,12 @@ namespace vrn {
 //   piece beside the set's description (which every file repeats), and the blocks are spread
 //   evenly over as few volumes as that allows. Beside them stands the index file NAME.par2.
 // - Any recovery block rebuilds any one lost or damaged block, so the set can lose as many whole
-//   pieces as the recovery blocks cover: recovery blocks / blocks per piece, rounded down.
+//   pieces as the recovery blocks cover, the largest pieces counted first (with pieces of one
+//   size: recovery blocks / blocks per piece, rounded down), never every piece.
 struct RecoveryPlan {
     bool m_bPossible = false;  // false: no volume of one block fits in a piece
     std::uint64_t m_nSliceSize = 0;
-    std::uint32_t m_nSlicesPerPiece = 0;  // of a full piece
+    std::uint32_t m_nSlicesPerPiece = 0;  // of a full (the largest) piece
     std::uint32_t m_nSourceSlices = 0;
     std::uint32_t m_nRecoverySlices = 0;
     std::vector<std::uint32_t> m_volumeSlices;  // recovery blocks in each volume, in order
@@ -35,8 +36,10 @@ struct RecoveryPlan {
 constexpr std::uint32_t kMaxSourceSlices = 32768;
 constexpr std::uint32_t kAimedSourceSlices = 2000;
 
-// pieceSizes: every piece in order, all of the first one's size but the last. nAimedSlices
-// replaces the 2,000 blocks aimed at (fewer blocks make faster work, more finer repairs).
+// pieceSizes: every piece in order; the blocks are cut from the largest (the fixed sizes: all
+// of the first one's size but the last; the automatic size: each as its medium took it).
+// nAimedSlices replaces the 2,000 blocks aimed at (fewer blocks make faster work, more finer
+// repairs).
 RecoveryPlan PlanRecovery(std::span<const std::int64_t> pieceSizes, int nPercent,
                           std::uint32_t nAimedSlices = kAimedSourceSlices);
 

@@ -14,6 +14,15 @@
 
 namespace vrn {
 
+// One file of the set being written: where each of its recovery packets starts.
+struct RecoveryOutput {
+    std::string m_strPath;
+    FileIdentity m_identity;
+    std::int64_t m_nFirstPacket = 0;
+    std::uint32_t m_nFirstExponent = 0;
+    std::uint32_t m_nSlices = 0;
+};
+
 namespace {
 
 constexpr std::size_t kReadChunk = 4 << 20;
@@ -27,31 +36,22 @@ std::string Join(const std::string& strFolder, const std::string& strName) {
     return strFolder.empty() ? strName : strFolder + "/" + strName;
 }
 
-// One file of the set being written: where each of its recovery packets starts.
-struct OutputFile {
-    std::string m_strPath;
-    FileIdentity m_identity;
-    std::int64_t m_nFirstPacket = 0;
-    std::uint32_t m_nFirstExponent = 0;
-    std::uint32_t m_nSlices = 0;
-};
-
 // Takes away the files made so far unless the set was finished.
 class CreatedFiles {
   public:
     ~CreatedFiles() {
         if (!m_bKeep) {
-            for (const OutputFile& file : m_files) {
+            for (const RecoveryOutput& file : m_files) {
                 RemoveIfSameFile(file.m_strPath, file.m_identity);
             }
         }
     }
-    std::vector<OutputFile> m_files;
+    std::vector<RecoveryOutput> m_files;
     bool m_bKeep = false;
 };
 
 // Opens a file of the set again, refusing anything else that has taken its name meanwhile.
-File Reopen(const OutputFile& output) {
+File Reopen(const RecoveryOutput& output) {
     File file;
     if (!file.Open(output.m_strPath, File::modeReadWrite | File::shareDenyWrite)) {
         throw FileError(file.LastError(), output.m_strPath);
@@ -64,6 +64,22 @@ File Reopen(const OutputFile& output) {
 
 std::span<const std::byte> Bytes(std::string_view text) {
     return std::as_bytes(std::span(text));
+}
+
+// Creates a file of the set as a new file holding the description, its recovery packets' room
+// left zero for now.
+void CreateOutput(RecoveryOutput& output, std::string_view description, std::int64_t nPacket,
+                  CreatedFiles& created) {
+    File file;
+    if (!file.Open(output.m_strPath,
+                   File::modeCreateNew | File::modeReadWrite | File::shareDenyWrite)) {
+        throw FileError(file.LastError(), output.m_strPath);
+    }
+    output.m_identity = file.Identity();
+    created.m_files.push_back(output);
+    file.Write(Bytes(description));
+    file.SetLength(output.m_nFirstPacket + nPacket * output.m_nSlices);
+    file.Close();
 }
 
 }  // namespace
@@ -130,27 +146,21 @@ void RecoveryFeed::Feed(std::span<const std::byte> data) {
     }
 }
 
-RecoveryWriteResult RecoveryFeed::Write(const std::string& strFolder,
-                                        const std::string& strBaseName,
-                                        const RecoveryProgress& progress) {
+const RecoveryFeed::Layout& RecoveryFeed::Describe() {
+    if (m_layout) {
+        return *m_layout;
+    }
     const std::uint64_t nSliceSize = m_plan.m_nSliceSize;
-    // The files in the main packet's order, which numbers the input slices.
-    struct Input {
-        par2::FileDescription m_description;
-        std::vector<par2::SliceCheck> m_slices;
-        std::string m_strPath;
-        std::uint32_t m_nFirstSlice = 0;
-    };
-    std::vector<Input> inputs;
-    std::int64_t nInputBytes = 0;
+    Layout layout;
     for (std::size_t n = 0; n < m_inputs.size(); ++n) {
         if (m_hashers[n].Length() != static_cast<std::uint64_t>(m_inputs[n].m_nSize)) {
             throw std::logic_error("fewer bytes fed than the pieces hold");
         }
-        inputs.push_back({m_hashers[n].Description(m_inputs[n].m_strName),
-                          m_hashers[n].TakeSlices(), Join(strFolder, m_inputs[n].m_strName), 0});
-        nInputBytes += m_inputs[n].m_nSize;
+        layout.m_inputs.push_back(
+            {m_hashers[n].Description(m_inputs[n].m_strName), m_hashers[n].TakeSlices(), n, 0});
+        layout.m_nInputBytes += m_inputs[n].m_nSize;
     }
+    std::vector<Input>& inputs = layout.m_inputs;
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
         return std::lexicographical_compare(
             a.m_description.m_fileId.rbegin(), a.m_description.m_fileId.rend(),
@@ -164,53 +174,42 @@ RecoveryWriteResult RecoveryFeed::Write(const std::string& strFolder,
         ids.push_back(input.m_description.m_fileId);
     }
     const std::string mainBody = par2::MainBody(nSliceSize, ids);
-    const par2::Id setId = par2::SetIdOf(mainBody);
-    std::string description = par2::Packet(setId, par2::kTypeMain, mainBody);
+    layout.m_setId = par2::SetIdOf(mainBody);
+    std::string& description = layout.m_description;
+    description = par2::Packet(layout.m_setId, par2::kTypeMain, mainBody);
     for (const Input& input : inputs) {
-        description +=
-            par2::Packet(setId, par2::kTypeFileDesc, par2::FileDescBody(input.m_description));
-        description += par2::Packet(setId, par2::kTypeIfsc,
+        description += par2::Packet(layout.m_setId, par2::kTypeFileDesc,
+                                    par2::FileDescBody(input.m_description));
+        description += par2::Packet(layout.m_setId, par2::kTypeIfsc,
                                     par2::IfscBody(input.m_description.m_fileId, input.m_slices));
     }
-    description += par2::Packet(setId, par2::kTypeCreator, par2::CreatorBody(CreatorText()));
+    description +=
+        par2::Packet(layout.m_setId, par2::kTypeCreator, par2::CreatorBody(CreatorText()));
+    return m_layout.emplace(std::move(layout));
+}
 
-    // Every file is made first, its recovery packets' room left zero for now.
+// The recovery blocks of the outputs (volumes whose exponents follow each other) in rounds over
+// the pieces, each round's share written into its file; then the packets' headers. FALSE when
+// progress stopped it.
+bool RecoveryFeed::FillVolumes(std::span<const RecoveryOutput> outputs, const PieceReader& reader,
+                               const RecoveryProgress& progress) {
+    const Layout& layout = Describe();
+    const std::uint64_t nSliceSize = m_plan.m_nSliceSize;
     const std::int64_t nPacket = static_cast<std::int64_t>(par2::kHeaderSize + 4 + nSliceSize);
-    CreatedFiles created;
-    std::vector<std::string> names{strBaseName + ".par2"};
-    for (const std::string& name : VolumeNames(strBaseName, m_plan.m_volumeSlices)) {
-        names.push_back(name);
+    const std::uint32_t nFirst = outputs.empty() ? 0 : outputs.front().m_nFirstExponent;
+    std::uint32_t nRecovery = 0;
+    for (const RecoveryOutput& output : outputs) {
+        nRecovery += output.m_nSlices;
     }
-    std::uint32_t nExponent = 0;
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        OutputFile output;
-        output.m_strPath = Join(strFolder, names[n]);
-        output.m_nFirstPacket = static_cast<std::int64_t>(description.size());
-        output.m_nFirstExponent = nExponent;
-        output.m_nSlices = n == 0 ? 0 : m_plan.m_volumeSlices[n - 1];
-        nExponent += output.m_nSlices;
-        File file;
-        if (!file.Open(output.m_strPath,
-                       File::modeCreateNew | File::modeReadWrite | File::shareDenyWrite)) {
-            throw FileError(file.LastError(), output.m_strPath);
-        }
-        output.m_identity = file.Identity();
-        created.m_files.push_back(output);
-        file.Write(Bytes(description));
-        file.SetLength(output.m_nFirstPacket + nPacket * output.m_nSlices);
-        file.Close();
-    }
-
-    const std::uint32_t nRecovery = m_plan.m_nRecoverySlices;
     const unsigned nThreads = ComputeThreads();
     const RoundShape shape = ShapeRounds(nRecovery, nSliceSize, 0, kRoundBudget);
     ParityRound round(nRecovery, shape.m_nLength, shape.m_nBatch, nThreads);
     std::vector<Md5> hashes(nRecovery);
     for (std::uint32_t e = 0; e < nRecovery; ++e) {
-        par2::StartRecoverySliceMd5(hashes[e], setId, e);
+        par2::StartRecoverySliceMd5(hashes[e], layout.m_setId, nFirst + e);
     }
     const std::uint64_t nRounds = (nSliceSize + shape.m_nLength - 1) / shape.m_nLength;
-    const std::int64_t nTotal = nInputBytes;
+    const std::int64_t nTotal = layout.m_nInputBytes;
     std::int64_t nDone = 0;
     std::vector<std::uint16_t> coefficients(nRecovery);
     for (std::uint64_t r = 0; r < nRounds; ++r) {
@@ -218,34 +217,31 @@ RecoveryWriteResult RecoveryFeed::Write(const std::string& strFolder,
         const std::size_t nLength = static_cast<std::size_t>(
             std::min<std::uint64_t>(shape.m_nLength, nSliceSize - nOffset));
         round.Start(nLength);
-        for (const Input& input : inputs) {
-            File file;
-            if (!file.Open(input.m_strPath, File::modeRead | File::shareDenyWrite)) {
-                throw FileError(file.LastError(), input.m_strPath);
-            }
+        for (const Input& input : layout.m_inputs) {
+            const auto nInput = static_cast<std::int64_t>(input.m_description.m_nLength);
             for (std::uint32_t s = 0; s < input.m_slices.size(); ++s) {
                 const std::span<std::byte> buffer = round.NextInput();
                 const std::int64_t nAt = static_cast<std::int64_t>(s * nSliceSize + nOffset);
-                if (nAt < static_cast<std::int64_t>(input.m_description.m_nLength)) {
-                    file.ReadAt(buffer, nAt);
+                if (nAt < nInput) {
+                    const auto nRead = static_cast<std::size_t>(
+                        std::min<std::int64_t>(static_cast<std::int64_t>(nLength), nInput - nAt));
+                    reader.Read(input.m_nPiece, nAt, buffer.first(nRead));
                 }
                 for (std::uint32_t e = 0; e < nRecovery; ++e) {
-                    coefficients[e] = gf16::Coefficient(input.m_nFirstSlice + s, e);
+                    coefficients[e] = gf16::Coefficient(input.m_nFirstSlice + s, nFirst + e);
                 }
                 round.Commit(coefficients);
             }
-            nDone += static_cast<std::int64_t>(input.m_description.m_nLength) /
-                     static_cast<std::int64_t>(nRounds);
+            nDone += nInput / static_cast<std::int64_t>(nRounds);
             if (progress && !progress(std::min(nDone, nTotal), nTotal)) {
-                return {true, {}};
+                return false;
             }
         }
         round.Drain();
-        for (std::size_t v = 1; v < created.m_files.size(); ++v) {
-            const OutputFile& output = created.m_files[v];
+        for (const RecoveryOutput& output : outputs) {
             File file = Reopen(output);
             for (std::uint32_t k = 0; k < output.m_nSlices; ++k) {
-                const std::uint32_t e = output.m_nFirstExponent + k;
+                const std::uint32_t e = output.m_nFirstExponent - nFirst + k;
                 const std::span<const std::byte> data = round.Output(e);
                 hashes[e].Update(data);
                 file.Seek(output.m_nFirstPacket + nPacket * k +
@@ -255,81 +251,139 @@ RecoveryWriteResult RecoveryFeed::Write(const std::string& strFolder,
             file.Close();
         }
     }
-    for (std::size_t v = 1; v < created.m_files.size(); ++v) {
-        const OutputFile& output = created.m_files[v];
+    for (const RecoveryOutput& output : outputs) {
         File file = Reopen(output);
         for (std::uint32_t k = 0; k < output.m_nSlices; ++k) {
-            const std::uint32_t e = output.m_nFirstExponent + k;
-            std::string header = par2::RecoverySliceHeader(setId, nSliceSize, hashes[e].Digest());
-            par2::PutLe(header, e, 4);
+            const std::uint32_t e = output.m_nFirstExponent - nFirst + k;
+            std::string header =
+                par2::RecoverySliceHeader(layout.m_setId, nSliceSize, hashes[e].Digest());
+            par2::PutLe(header, output.m_nFirstExponent + k, 4);
             file.Seek(output.m_nFirstPacket + nPacket * k);
             file.Write(Bytes(header));
         }
         file.Flush();
         file.Close();
     }
+    return true;
+}
+
+std::vector<RecoveryFileShape> RecoveryFeed::Files(const std::string& strBaseName) {
+    const Layout& layout = Describe();
+    const auto nDescription = static_cast<std::int64_t>(layout.m_description.size());
+    const auto nPacket = static_cast<std::int64_t>(par2::kHeaderSize + 4 + m_plan.m_nSliceSize);
+    std::vector<RecoveryFileShape> files{{strBaseName + ".par2", nDescription}};
+    const std::vector<std::string> names = VolumeNames(strBaseName, m_plan.m_volumeSlices);
+    for (std::size_t v = 0; v < names.size(); ++v) {
+        files.push_back({names[v], nDescription + nPacket * m_plan.m_volumeSlices[v]});
+    }
+    return files;
+}
+
+RecoveryWriteResult RecoveryFeed::Write(const std::string& strFolder,
+                                        const std::string& strBaseName,
+                                        const RecoveryProgress& progress) {
+    const Layout& layout = Describe();
+    std::vector<std::string> pieceNames;
+    for (const RecoveryInput& input : m_inputs) {
+        pieceNames.push_back(input.m_strName);
+    }
+    const FolderPieces reader(strFolder, pieceNames);
+
+    // Every file is made first, its recovery packets' room left zero for now.
+    const std::int64_t nPacket =
+        static_cast<std::int64_t>(par2::kHeaderSize + 4 + m_plan.m_nSliceSize);
+    CreatedFiles created;
+    std::vector<std::string> names{strBaseName + ".par2"};
+    for (const std::string& name : VolumeNames(strBaseName, m_plan.m_volumeSlices)) {
+        names.push_back(name);
+    }
+    std::uint32_t nExponent = 0;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        RecoveryOutput output;
+        output.m_strPath = Join(strFolder, names[n]);
+        output.m_nFirstPacket = static_cast<std::int64_t>(layout.m_description.size());
+        output.m_nFirstExponent = nExponent;
+        output.m_nSlices = n == 0 ? 0 : m_plan.m_volumeSlices[n - 1];
+        nExponent += output.m_nSlices;
+        CreateOutput(output, layout.m_description, nPacket, created);
+    }
+    if (!FillVolumes(std::span(created.m_files).subspan(1), reader, progress)) {
+        return {true, {}};
+    }
     {
         File index = Reopen(created.m_files.front());
         index.Flush();
         index.Close();
     }
+    const std::int64_t nTotal = layout.m_nInputBytes;
     if (progress && !progress(nTotal, nTotal)) {
         return {true, {}};
     }
     created.m_bKeep = true;
     RecoveryWriteResult result;
-    for (const OutputFile& output : created.m_files) {
+    for (const RecoveryOutput& output : created.m_files) {
         result.m_files.push_back(output.m_strPath);
     }
     return result;
 }
 
-RecoveryWriteResult WriteRecoveryFiles(const std::string& strFolder, const std::string& strBaseName,
-                                       std::span<const std::string> pieceNames,
-                                       const RecoveryPlan& plan, const RecoveryProgress& progress) {
-    std::vector<RecoveryInput> inputs;
-    for (const std::string& name : pieceNames) {
-        File file;
-        const std::string strPath = Join(strFolder, name);
-        if (!file.Open(strPath, File::modeRead | File::shareDenyWrite)) {
-            throw FileError(file.LastError(), strPath);
-        }
-        inputs.push_back({name, file.GetLength()});
+RecoveryWriteResult RecoveryFeed::WriteFile(std::size_t n, const std::string& strFolder,
+                                            const std::string& strBaseName,
+                                            const PieceReader& reader,
+                                            const RecoveryProgress& progress) {
+    const Layout& layout = Describe();
+    const std::vector<RecoveryFileShape> files = Files(strBaseName);
+    RecoveryOutput output;
+    output.m_strPath = Join(strFolder, files.at(n).m_strName);
+    output.m_nFirstPacket = static_cast<std::int64_t>(layout.m_description.size());
+    for (std::size_t v = 0; v + 1 < n; ++v) {
+        output.m_nFirstExponent += m_plan.m_volumeSlices[v];
     }
-    RecoveryFeed feed(plan, inputs);
-    // The pieces are hashed side by side, one file to a thread; the first failure is passed on.
+    output.m_nSlices = n == 0 ? 0 : m_plan.m_volumeSlices[n - 1];
+    const std::int64_t nPacket =
+        static_cast<std::int64_t>(par2::kHeaderSize + 4 + m_plan.m_nSliceSize);
+    CreatedFiles created;
+    CreateOutput(output, layout.m_description, nPacket, created);
+    if (n == 0) {
+        File index = Reopen(created.m_files.front());
+        index.Flush();
+        index.Close();
+    } else if (!FillVolumes(created.m_files, reader, progress)) {
+        return {true, {}};
+    }
+    created.m_bKeep = true;
+    return {false, {output.m_strPath}};
+}
+
+void FeedPieces(RecoveryFeed& feed, const PieceReader& reader,
+                std::span<const std::int64_t> sizes) {
+    // The pieces are hashed side by side, one piece to a thread; the first failure is passed on.
     std::atomic<std::size_t> nNext{0};
     std::mutex failureLock;
     std::exception_ptr failure;
     const auto hash = [&] {
         std::vector<std::byte> buffer(kReadChunk);
-        for (std::size_t n = nNext++; n < inputs.size(); n = nNext++) {
+        for (std::size_t n = nNext++; n < sizes.size(); n = nNext++) {
             try {
-                File file;
-                const std::string strPath = Join(strFolder, inputs[n].m_strName);
-                if (!file.Open(strPath, File::modeRead | File::shareDenyWrite)) {
-                    throw FileError(file.LastError(), strPath);
-                }
-                file.AdviseSequential();
-                std::size_t nRead = 0;
-                std::int64_t nTotal = 0;
-                while (nTotal < inputs[n].m_nSize && (nRead = file.Read(buffer)) > 0) {
-                    const std::size_t nUse = static_cast<std::size_t>(std::min<std::int64_t>(
-                        static_cast<std::int64_t>(nRead), inputs[n].m_nSize - nTotal));
-                    feed.FeedPiece(n, std::span(buffer).first(nUse));
-                    nTotal += static_cast<std::int64_t>(nUse);
+                for (std::int64_t nAt = 0; nAt < sizes[n];) {
+                    const auto nPart = static_cast<std::size_t>(std::min<std::int64_t>(
+                        static_cast<std::int64_t>(buffer.size()), sizes[n] - nAt));
+                    const std::span<std::byte> part = std::span(buffer).first(nPart);
+                    reader.Read(n, nAt, part);
+                    feed.FeedPiece(n, part);
+                    nAt += static_cast<std::int64_t>(nPart);
                 }
             } catch (...) {
                 const std::lock_guard lock(failureLock);
                 failure = failure ? failure : std::current_exception();
-                nNext = inputs.size();
+                nNext = sizes.size();
             }
         }
     };
     {
         std::vector<std::jthread> threads;
         const unsigned nThreads =
-            std::min<unsigned>(ComputeThreads(), static_cast<unsigned>(inputs.size()));
+            std::min<unsigned>(ComputeThreads(), static_cast<unsigned>(sizes.size()));
         for (unsigned n = 0; n < nThreads; ++n) {
             threads.emplace_back(hash);
         }
@@ -337,6 +391,24 @@ RecoveryWriteResult WriteRecoveryFiles(const std::string& strFolder, const std::
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+RecoveryWriteResult WriteRecoveryFiles(const std::string& strFolder, const std::string& strBaseName,
+                                       std::span<const std::string> pieceNames,
+                                       const RecoveryPlan& plan, const RecoveryProgress& progress) {
+    std::vector<RecoveryInput> inputs;
+    std::vector<std::int64_t> sizes;
+    for (const std::string& name : pieceNames) {
+        File file;
+        const std::string strPath = Join(strFolder, name);
+        if (!file.Open(strPath, File::modeRead | File::shareDenyWrite)) {
+            throw FileError(file.LastError(), strPath);
+        }
+        inputs.push_back({name, file.GetLength()});
+        sizes.push_back(inputs.back().m_nSize);
+    }
+    RecoveryFeed feed(plan, inputs);
+    FeedPieces(feed, FolderPieces(strFolder, pieceNames), sizes);
     return feed.Write(strFolder, strBaseName, progress);
 }
 

@@ -152,6 +152,34 @@ TEST(CliRepairUnlisted, MergeAsksToRepairADamagedPiece) {
     }
 }
 
+// The automatic size takes recovery files too; a folder with room holds the file in one piece.
+TEST(CliRecoveryAutoSize, SplitsWithRecoveryFilesThatRepairTheirPiece) {
+    TempDir dir;
+    MakeDir(dir / "src");
+    MakeDir(dir / "pieces");
+    MakeSource(dir / "src/data.bin", kSize);
+    const CliResult split =
+        RunCli({"split", "--size", "0", "--recovery", "20", dir / "src/data.bin", dir / "pieces"});
+    ASSERT_EQ(split.m_nExit, 0) << split.m_strErr;
+    EXPECT_NE(split.m_strErr.find(Box("情報",
+                                      "ファイルの分割が終了しました。\nリカバリファイルで直せる"
+                                      "のは分割したファイルの壊れた一部分だけです。")),
+              std::string::npos)
+        << split.m_strErr;
+    const std::string strPiece = dir / "pieces/data001.VRN";
+    const std::string bytes = ReadFileBytes(strPiece);
+    std::string damaged = bytes;
+    damaged[100000] = static_cast<char>(damaged[100000] ^ 1);
+    WriteFileBytes(strPiece, damaged);
+    const CliResult repair = RunCli({"repair", strPiece});
+    EXPECT_EQ(repair.m_nExit, 0) << repair.m_strErr;
+    EXPECT_EQ(repair.m_strOut, "data001.VRN: 壊れていたため作り直しました\n");
+    EXPECT_EQ(ReadFileBytes(strPiece), bytes);
+    if (HavePar2()) {
+        EXPECT_EQ(RunPar2(dir / "pieces", "verify data.bin.par2"), 0);
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> m_args;
     const char* m_pszError;
@@ -167,8 +195,6 @@ const UsageCase kUsageCases[] = {
      "--recovery には 1 から 100 の数 (冗長度 %) を指定してください。"},
     {{"split", "--size", "3", "a", "b", "--recovery"},
      "--recovery には 1 から 100 の数 (冗長度 %) を指定してください。"},
-    {{"split", "--recovery", "10", "a", "b"},
-     "--recovery は --size 0 (自動) とは同時に指定できません。"},
     {{"repair", "a", "verify"}, "repair は split、merge や verify と同時に指定できません。"},
     {{"repair", "a", "b"}, "余分な引数です: b"},
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "engine/repair_engine.h"
 #include "pieces/piece_header.h"
 #include "platform/free_space.h"
 #include "support/copy_routes.h"
@@ -307,6 +308,59 @@ TEST_P(RealMediumTest, AutomaticSizeFillsEachMediumAndMergesBack) {
     merge.engine.OnStart();
     EXPECT_EQ(merge.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_TRUE(SameBytes(ReadFileBytes(dir / "rebuilt/setup.exe"), strData));
+}
+
+// The same split with recovery files: the header that changed after its copy counts as it was
+// finally written, and the files that the reported free space promises but the medium does not
+// hold go onto the next one. Gathered in one folder, the set rebuilds its lost piece.
+TEST_P(RealMediumTest, AutomaticSizeWritesRecoveryFilesThatRebuildAPiece) {
+    const MediumCase& c = GetParam();
+    const std::int64_t nFree = GetFreeBytes(Medium());
+    const std::int64_t nTakes = OneFileTakes();
+    ASSERT_GT(nFree, nTakes + 1000) << "this medium takes all its free space in one file";
+    const std::int64_t nHeader1 = c.m_bHeader ? 38 + 9 : 0;
+    const std::int64_t nHeader2 = c.m_bHeader ? 13 : 0;
+    const auto nSize = static_cast<std::size_t>(nTakes - nHeader1 + nFree - nHeader2 - 500);
+    const std::string strData = PatternBytes(nSize, 42);
+    WriteFileBytes(dir / "src/setup.exe", strData);
+
+    ScriptedJob split;
+    split.engine.SetChunkRoute(c.m_route);
+    split.options.m_bHeader = c.m_bHeader ? 1 : 0;
+    split.options.m_bMakeBatch = 0;
+    split.options.m_bRecovery = 1;
+    split.options.m_nRecoveryPercent = 60;
+    split.engine.m_strFile = dir / "src/setup.exe";
+    split.engine.m_strFolder = Medium();
+    split.engine.m_nSize = 0;
+    for (int k = 0; k < 12; ++k) {
+        split.host.Answer(IDOK, [this] { EmptyMediumOntoShelf(); });
+    }
+    split.engine.SplitFile();
+    const std::vector<std::string> texts = split.Texts();
+    ASSERT_FALSE(texts.empty());
+    ASSERT_EQ(texts.back(), std::string(kSplitDone) +
+                                "\nリカバリファイルで、分割したファイルを1個まで失っても元に戻"
+                                "せます。")
+        << texts.front();
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], kChangeMedium) << i;
+    }
+    EmptyMediumOntoShelf();
+    PieceHeader namer;
+    namer.m_strName = "setup.exe";
+    namer.m_nPiece = 2;
+    const std::string strSecond = namer.MakePieceName(dir / "shelf");
+    const std::string second = ReadFileBytes(strSecond);
+    if (c.m_bHeader) {
+        PieceHeader header;
+        ASSERT_TRUE(header.ReadFromFile(strSecond, 2));
+        EXPECT_EQ(header.m_bContinued, 1);
+    }
+    fs::remove(strSecond);
+    const RepairReport report = RepairSet(dir / "shelf/setup.exe.par2");
+    ASSERT_EQ(report.m_verdict, RepairVerdict::Repaired);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(strSecond), second));
 }
 
 // The automatic size onto an empty FAT32 stick larger than the file: each piece is the largest

@@ -33,9 +33,8 @@ using test::WriteFileBytes;
 constexpr std::size_t kSize = 4 * 730112 - 300000;
 constexpr const char* kLosableOne =
     "リカバリファイルで、分割したファイルを1個まで失っても元に戻せます。";
-constexpr const char* kAutoSizeRefused =
-    "自動の分割サイズではリカバリファイルを作れません。\n分割サイズを選ぶか、設定の「ﾘｶﾊﾞﾘﾌｧｲﾙ"
-    "を作る」をオフにして(vrn-cli では --recovery を付けずに)分割して下さい。";
+constexpr const char* kPartsOnly =
+    "リカバリファイルで直せるのは分割したファイルの壊れた一部分だけです。";
 constexpr unsigned kRepairStyle = MB_YESNO | MB_ICONQUESTION;
 
 std::string MissingQuestion(const std::string& strPiece) {
@@ -138,16 +137,28 @@ TEST(RecoverySplit, TheCompletionMessageStaysOneLineWithoutRecovery) {
     EXPECT_TRUE(Par2Files(dir / "pieces").empty());
 }
 
-TEST(RecoverySplit, TheAutomaticSizeIsRefusedBeforeAnythingIsWritten) {
+// A folder with room for the whole file takes it as one piece: the recovery files mend a
+// damaged part of it.
+TEST(RecoverySplit, TheAutomaticSizeWritesTheRecoveryFilesBesideItsPiece) {
     TempDir dir;
     ScriptedJob split;
     Split(split, dir, {});
     split.engine.m_nSize = 0;
     split.host.Answer(IDOK);
     split.engine.OnStart();
-    ASSERT_EQ(split.Texts(), std::vector<std::string>{kAutoSizeRefused});
-    EXPECT_EQ(split.host.m_boxes[0].m_kind, QuestionKind::Error);
-    EXPECT_TRUE(fs::is_empty(dir / "pieces"));
+    ASSERT_EQ(split.Texts(),
+              std::vector<std::string>{std::string(test::kSplitDone) + "\n" + kPartsOnly});
+    EXPECT_EQ(split.engine.Result().m_outcome, JobOutcome::Completed);
+    const std::vector<std::string> par2 = Par2Files(dir / "pieces");
+    ASSERT_GE(par2.size(), 2u);
+    EXPECT_EQ(par2.front(), "data.bin.par2");
+    const std::string bytes = ReadFileBytes(PieceOf(dir, 1));
+    EXPECT_EQ(bytes.size(), kSize + 46);
+    FlipByte(PieceOf(dir, 1), 20000);
+    ASSERT_EQ(RepairSet(PieceOf(dir, 1)).m_verdict, RepairVerdict::Repaired);
+    EXPECT_EQ(ReadFileBytes(PieceOf(dir, 1)), bytes);
+    VRN_NEED_PAR2();
+    EXPECT_EQ(test::RunPar2(dir / "pieces", "verify data.bin.par2"), 0);
 }
 
 TEST(RecoverySplit, AnExistingRecoveryFileGetsTheOverwriteQuestion) {

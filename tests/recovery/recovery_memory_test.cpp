@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/file_error.h"
 #include "recovery/recovery_check.h"
 #include "recovery/recovery_writer.h"
 #include "support/temp_dir.h"
@@ -28,48 +31,105 @@ void MakeSparsePiece(const std::string& strPath, int nSeed) {
     ::close(fd);
 }
 
-TEST(RecoveryMemory, LargeSlicesAndManyRecoverySlicesStayWithinTheBudget) {
-    TempDir dir;
-    const std::vector<std::string> names{"large.001", "large.002"};
-    MakeSparsePiece(dir / names[0], 1);
-    MakeSparsePiece(dir / names[1], 2);
-    // 8 MiB blocks and 16 recovery blocks: 128 MiB of recovery data, made in rounds.
-    RecoveryPlan plan;
-    plan.m_bPossible = true;
-    plan.m_nSliceSize = 8 << 20;
-    plan.m_nSlicesPerPiece = 32;
-    plan.m_nSourceSlices = 64;
-    plan.m_nRecoverySlices = 16;
-    plan.m_volumeSlices = {8, 8};
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's shadow memory and quarantine count as resident: only the job is checked.
-    constexpr long kBudgetKiB = 1L << 40;
-#else
-    constexpr long kBudgetKiB = 64 * 1024;
-#endif
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int nStatus = 1;
-        try {
-            const RecoveryWriteResult result =
-                WriteRecoveryFiles(dir.Path(), "large", names, plan, {});
-            rusage usage{};
-            ::getrusage(RUSAGE_SELF, &usage);
-            std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
-            nStatus = !result.m_bStopped && usage.ru_maxrss < kBudgetKiB ? 0 : 2;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-        }
-        ::_exit(nStatus);
+// The same bytes as a file split: each piece's first 13 bytes stand for its header, the rest
+// comes from the file at the piece's place.
+void MakeSparseSource(const std::string& strPath) {
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    for (int nSeed = 1; nSeed <= 2; ++nSeed) {
+        const std::string head = test::PatternBytes(100000, static_cast<std::uint32_t>(nSeed));
+        const off_t nAt = (nSeed - 1) * kPiece;
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), nAt), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::pwrite(fd, head.data(), 64, nAt + kPiece - 64), 64);
     }
-    int nStatus = 0;
-    ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "2: more than 64 MiB resident";
-    const RecoveryCheck check = CheckWithRecovery(dir / "large.par2");
-    EXPECT_TRUE(check.IsWhole());
-    EXPECT_EQ(check.m_nRecoverySlices, 16U);
+    ::close(fd);
+}
+
+// Both ways of writing: every file at once from the pieces in the folder, and one file at a
+// time (the automatic size) from headers and the file split.
+RecoveryWriteResult WriteEither(bool bOneAtATime, const TempDir& dir,
+                                const std::vector<std::string>& names, const RecoveryPlan& plan) {
+    if (!bOneAtATime) {
+        return WriteRecoveryFiles(dir.Path(), "large", names, plan, {});
+    }
+    File source;
+    if (!source.Open(dir / "source.bin", File::modeRead)) {
+        throw FileError(source.LastError(), dir / "source.bin");
+    }
+    std::vector<SourcePiece> pieces;
+    std::vector<RecoveryInput> inputs;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        SourcePiece piece;
+        const std::string head = test::PatternBytes(13, static_cast<std::uint32_t>(n + 1));
+        piece.m_header.resize(head.size());
+        std::memcpy(piece.m_header.data(), head.data(), head.size());
+        piece.m_nSourceOffset = static_cast<std::int64_t>(n) * kPiece + 13;
+        piece.m_nDataLength = kPiece - 13;
+        pieces.push_back(piece);
+        inputs.push_back({names[n], kPiece});
+    }
+    const std::vector<std::int64_t> sizes(names.size(), kPiece);
+    const SourcePieces reader(source, pieces);
+    RecoveryFeed feed(plan, inputs);
+    FeedPieces(feed, reader, sizes);
+    RecoveryWriteResult result;
+    for (std::size_t n = 0; n < feed.Files("large").size(); ++n) {
+        const RecoveryWriteResult one = feed.WriteFile(n, dir.Path(), "large", reader, {});
+        result.m_bStopped = result.m_bStopped || one.m_bStopped;
+        result.m_files.insert(result.m_files.end(), one.m_files.begin(), one.m_files.end());
+    }
+    return result;
+}
+
+TEST(RecoveryMemory, LargeSlicesAndManyRecoverySlicesStayWithinTheBudget) {
+    for (const bool bOneAtATime : {false, true}) {
+        SCOPED_TRACE(bOneAtATime ? "one file at a time" : "every file at once");
+        TempDir dir;
+        const std::vector<std::string> names{"large.001", "large.002"};
+        MakeSparsePiece(dir / names[0], 1);
+        MakeSparsePiece(dir / names[1], 2);
+        MakeSparseSource(dir / "source.bin");
+        // 8 MiB blocks and 16 recovery blocks: 128 MiB of recovery data, made in rounds.
+        RecoveryPlan plan;
+        plan.m_bPossible = true;
+        plan.m_nSliceSize = 8 << 20;
+        plan.m_nSlicesPerPiece = 32;
+        plan.m_nSourceSlices = 64;
+        plan.m_nRecoverySlices = 16;
+        plan.m_volumeSlices = {8, 8};
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's shadow memory and quarantine count as resident: only the job is checked.
+        constexpr long kBudgetKiB = 1L << 40;
+#else
+        constexpr long kBudgetKiB = 64 * 1024;
+#endif
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int nStatus = 1;
+            try {
+                const RecoveryWriteResult result = WriteEither(bOneAtATime, dir, names, plan);
+                rusage usage{};
+                ::getrusage(RUSAGE_SELF, &usage);
+                std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
+                nStatus = !result.m_bStopped && usage.ru_maxrss < kBudgetKiB ? 0 : 2;
+                // Checked here too: what the check holds stays in the test's own process, which
+                // the next case's child would start with.
+                const RecoveryCheck check = CheckWithRecovery(dir / "large.par2");
+                if (nStatus == 0 && (!check.IsWhole() || check.m_nRecoverySlices != 16U)) {
+                    nStatus = 3;
+                }
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+            }
+            ::_exit(nStatus);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
+        ASSERT_TRUE(WIFEXITED(nStatus));
+        EXPECT_EQ(WEXITSTATUS(nStatus), 0)
+            << "2: more than 64 MiB resident, 3: the set is not whole with 16 recovery blocks";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -53,6 +55,53 @@ TEST(RecoveryPlan, BlocksDivideThePiecesAndVolumesFitInOne) {
                   nPiece)
             << c.name;
         EXPECT_EQ(plan.m_nLosablePieces, plan.m_nRecoverySlices / plan.m_nSlicesPerPiece) << c.name;
+    }
+}
+
+// The automatic size: each piece as its medium took it. The blocks are cut from the largest,
+// every piece's blocks are counted, no volume is larger than the largest piece, and the pieces
+// that may be lost are counted the largest first.
+TEST(RecoveryPlan, PiecesOfVaryingSizesAreCutFromTheLargest) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> sizes;
+        int nPercent;
+        std::uint32_t nLosable;
+    };
+    const Case cases[] = {
+        {"floppies, the first one half full", {700000, 1474266, 1474266, 90000}, 40, 1},
+        {"the largest in the middle", {1 << 19, 1 << 20, 1 << 19}, 80, 2},
+        {"the largest last", {1 << 19, 1 << 19, 1 << 20}, 40, 0},
+        {"odd sizes", {1000001, 999999, 77, 500003}, 50, 1},
+        {"one piece", {3 << 20}, 100, 0},
+    };
+    for (const Case& c : cases) {
+        const RecoveryPlan plan = PlanRecovery(c.sizes, c.nPercent);
+        ASSERT_TRUE(plan.m_bPossible) << c.name;
+        const auto nLargest =
+            static_cast<std::uint64_t>(*std::max_element(c.sizes.begin(), c.sizes.end()));
+        if (nLargest % 4 == 0) {
+            EXPECT_EQ(nLargest % plan.m_nSliceSize, 0U) << c.name;
+        }
+        std::vector<std::uint64_t> slices;
+        for (const std::int64_t nSize : c.sizes) {
+            slices.push_back((static_cast<std::uint64_t>(nSize) + plan.m_nSliceSize - 1) /
+                             plan.m_nSliceSize);
+        }
+        EXPECT_EQ(plan.m_nSourceSlices, std::accumulate(slices.begin(), slices.end(), 0ULL))
+            << c.name;
+        const std::uint32_t nMost =
+            *std::max_element(plan.m_volumeSlices.begin(), plan.m_volumeSlices.end());
+        EXPECT_LE(DescriptionBound(c.sizes.size(), plan.m_nSourceSlices) +
+                      nMost * (68 + plan.m_nSliceSize),
+                  nLargest)
+            << c.name;
+        EXPECT_EQ(plan.m_nLosablePieces, c.nLosable) << c.name;
+        // Whichever pieces of that count are lost, the recovery blocks cover them.
+        std::sort(slices.begin(), slices.end(), std::greater<>());
+        EXPECT_LE(std::accumulate(slices.begin(), slices.begin() + plan.m_nLosablePieces, 0ULL),
+                  plan.m_nRecoverySlices)
+            << c.name;
     }
 }
 
