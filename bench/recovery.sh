@@ -23,6 +23,7 @@ PIECE=8M          # --bytes of every split: 10 % of its blocks covers several lo
 RUNS=3
 BASE=/dev/shm
 OUT=$ROOT/bench/recovery-results.md
+BUILT=""
 
 usage() {
     cat <<EOF
@@ -32,6 +33,7 @@ usage: bench/recovery.sh [options]
   --runs N          rounds: timed runs per command (default: $RUNS)
   --dir DIR         where the data goes (default: $BASE)
   --cli PATH        the vrn-cli to time (default: build/src/cli/vrn-cli)
+  --built TEXT      what that vrn-cli is, for the table (default: its build type and commit)
   --out FILE        the Markdown table (default: bench/recovery-results.md)
 EOF
 }
@@ -44,6 +46,7 @@ while [[ $# -gt 0 ]]; do
         --runs) RUNS=$2; shift ;;
         --dir) BASE=$2; shift ;;
         --out) OUT=$2; shift ;;
+        --built) BUILT=$2; shift ;;
         -h | --help) usage; exit 0 ;;
         *) echo "unknown option: $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -55,13 +58,18 @@ for tool in par2 python3 /usr/bin/time cmp; do
 done
 [[ -x $CLI ]] || { echo "no vrn-cli at $CLI" >&2; exit 1; }
 CLI=$(realpath "$CLI")
+if [[ -z $BUILT ]]; then
+    # The build type from the build folder's cache, where the vrn-cli has one.
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$(dirname "$CLI")/../../CMakeCache.txt" 2>/dev/null || true)
+    BUILT="${type:+$type build of }$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo "$CLI")"
+fi
 WORK=$(mktemp -d "$BASE/vrn-recovery-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$CLI" "$SIZES" "$PIECE" "$RUNS" "$WORK" "$OUT" <<'PY'
+python3 - "$CLI" "$SIZES" "$PIECE" "$RUNS" "$WORK" "$OUT" "$BUILT" <<'PY'
 import glob, os, platform, re, shutil, statistics, struct, subprocess, sys, time
 
-cli, sizes, piece, runs, work, out = sys.argv[1:]
+cli, sizes, piece, runs, work, out, built = sys.argv[1:]
 sizes = [int(s) for s in sizes.split()]
 runs = int(runs)
 
@@ -192,7 +200,8 @@ with open(out, "w") as f:
     f.write(f"- machine: {cpu}, {os.cpu_count()} processors online, this run on {affinity} of them; "
             f"load average {load_before[0]:.1f} before, {load_after[0]:.1f} after; "
             f"Linux {platform.release()}\n")
-    f.write(f"- threads: {version} computes on one per online processor ({os.cpu_count()}); "
+    f.write(f"- measured: {version}, {built}\n")
+    f.write(f"- threads: vrn-cli computes on one per online processor ({os.cpu_count()}); "
             f"{par2_version} on its default, one per processor of this run (`-t`: "
             f"{par2_threads()} detected), hashing 2 files at once (`-T` default)\n")
     for mib, block, count, volumes, npieces in shapes:
