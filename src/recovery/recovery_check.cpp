@@ -187,7 +187,13 @@ LoadedSet LoadAndCheck(const std::string& strFolder, const std::string& strBaseN
     };
     {
         std::vector<std::jthread> threads;
-        const auto nThreads = std::min<std::size_t>(ComputeThreads(), check.m_pieces.size());
+        // Each thread holds one block: large blocks take fewer threads, so that the check stays
+        // within its memory on a machine of many cores.
+        constexpr std::uint64_t kBlocksBudget = std::uint64_t{32} << 20;
+        const auto nByMemory = static_cast<std::size_t>(std::max<std::uint64_t>(
+            1, kBlocksBudget / std::max<std::uint64_t>(1, packets.m_nSliceSize)));
+        const auto nThreads = std::min(
+            {static_cast<std::size_t>(ComputeThreads()), check.m_pieces.size(), nByMemory});
         for (std::size_t n = 0; n < nThreads; ++n) {
             threads.emplace_back(work);
         }

@@ -25,7 +25,10 @@ struct RecoveryOutput {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 4 << 20;
+// The pieces are hashed side by side in reads of 256 KiB, on at most 8 threads: MD5 is fast enough
+// that more would wait on the medium, and the memory stays some 2 MiB on any machine.
+constexpr std::size_t kHashChunk = 256 << 10;
+constexpr unsigned kMostHashThreads = 8;
 
 std::string Digits(std::uint64_t nValue, std::size_t nWidth) {
     std::string text = std::to_string(nValue);
@@ -362,7 +365,7 @@ void FeedPieces(RecoveryFeed& feed, const PieceReader& reader,
     std::mutex failureLock;
     std::exception_ptr failure;
     const auto hash = [&] {
-        std::vector<std::byte> buffer(kReadChunk);
+        std::vector<std::byte> buffer(kHashChunk);
         for (std::size_t n = nNext++; n < sizes.size(); n = nNext++) {
             try {
                 for (std::int64_t nAt = 0; nAt < sizes[n];) {
@@ -382,8 +385,8 @@ void FeedPieces(RecoveryFeed& feed, const PieceReader& reader,
     };
     {
         std::vector<std::jthread> threads;
-        const unsigned nThreads =
-            std::min<unsigned>(ComputeThreads(), static_cast<unsigned>(sizes.size()));
+        const unsigned nThreads = std::min<unsigned>(std::min(ComputeThreads(), kMostHashThreads),
+                                                     static_cast<unsigned>(sizes.size()));
         for (unsigned n = 0; n < nThreads; ++n) {
             threads.emplace_back(hash);
         }

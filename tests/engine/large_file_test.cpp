@@ -1,12 +1,14 @@
-// Files of 2 GiB and more, split without headers and merged back from the batch file. The source
-// is sparse with marked bytes on every boundary where a 32-bit count would wrap or a piece
-// would end; the pieces and the rebuilt file are checked there and by size.
+// Files of 2 GiB and more, split without headers and merged back from the batch file, or with
+// recovery files and repaired. The source is sparse with marked bytes on every boundary where a
+// 32-bit count would wrap or a piece would end; the pieces and the rebuilt file are checked there
+// and by size.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "engine/repair_engine.h"
+#include "recovery/recovery_files.h"
 #include "support/engine_texts.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
@@ -88,9 +92,10 @@ class LargeFileTest : public ::testing::Test {
         struct statvfs vfs {};
         ASSERT_EQ(::statvfs(dir.Path().c_str(), &vfs), 0);
         const auto nFree = static_cast<std::int64_t>(vfs.f_bavail * vfs.f_frsize);
-        // Both cases may run at once (ctest -j), and a full disk would fail every other test too.
-        if (nFree < 2 * (2 * kFileSize + kGiB)) {
-            GTEST_SKIP() << "needs 22 GiB free next to " << dir.Path() << ", has " << nFree / kGiB
+        // The cases may all run at once (ctest -j), and a full disk would fail every other test
+        // too.
+        if (nFree < 3 * (2 * kFileSize + kGiB)) {
+            GTEST_SKIP() << "needs 33 GiB free next to " << dir.Path() << ", has " << nFree / kGiB
                          << " GiB";
         }
         MakeDir(dir / "src");
@@ -100,10 +105,13 @@ class LargeFileTest : public ::testing::Test {
     }
 
     // Splits without headers; the size list's own size, the naming scheme, with or without the
-    // batch file.
-    std::vector<std::string> Split(std::int64_t nPieceSize, int nScheme, bool bBatch) {
+    // batch file, with recovery files of that redundancy (0: none).
+    std::vector<std::string> Split(std::int64_t nPieceSize, int nScheme, bool bBatch,
+                                   int nRecoveryPercent = 0) {
         ScriptedJob split;
         split.options.m_bHeader = 0;
+        split.options.m_bRecovery = nRecoveryPercent > 0 ? 1 : 0;
+        split.options.m_nRecoveryPercent = std::max(nRecoveryPercent, 1);
         split.options.m_bMakeBatch = bBatch ? 1 : 0;
         split.options.m_nNaming = nScheme;
         split.options.m_nCustomSize = nPieceSize;
@@ -166,6 +174,46 @@ TEST_F(LargeFileTest, SplitsIntoGigabytesWithABatchFileAndMergesBack) {
     EXPECT_EQ(merge.Texts(), std::vector<std::string>{kMergeDone});
     EXPECT_EQ(merge.host.m_progress.m_nPos, 100);
     ExpectPieces({{dir / "rebuilt/movie.mkv", kFileSize}});
+}
+
+void PutByte(const std::string& strPath, std::int64_t nOffset, char c) {
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << strPath;
+    EXPECT_EQ(::pwrite(fd, &c, 1, nOffset), 1) << strPath;
+    ::close(fd);
+}
+
+// 1 % of recovery (13 blocks of 4,294,968 bytes, the last block of the first piece padded past
+// 4 GiB): par2 takes the set, and the repair mends blocks damaged past 2 GiB, at the end of the
+// first piece and past 4 GiB of the file, in both pieces at once.
+TEST_F(LargeFileTest, RecoveryFilesOfLargestFatPiecesRepairBlocksPastTheWrappingOffsets) {
+    VRN_NEED_PAR2();
+    const std::string strFirst = dir / "pieces/movie001.VRN";
+    const std::string strSecond = dir / "pieces/movie002.VRN";
+    ASSERT_EQ(Split(kFatLargest, 0, false, 1),
+              std::vector<std::string>{
+                  std::string(kSplitDone) + "\n" +
+                  "リカバリファイルで直せるのは分割したファイルの壊れた一部分だけです。"});
+    const std::int64_t nVolume =
+        static_cast<std::int64_t>(fs::file_size(dir / "pieces/movie.mkv.vol00+13.par2"));
+    EXPECT_GT(nVolume, 13 * 4294968);
+    EXPECT_LT(nVolume, kFatLargest);
+    EXPECT_EQ(test::RunPar2(dir / "pieces", "verify -q movie.mkv.par2"), 0);
+
+    const std::vector<std::int64_t> damaged = {2 * kGiB, kFatLargest - 1, 4 * kGiB};
+    for (const std::int64_t nOffset : damaged) {
+        const bool bFirst = nOffset < kFatLargest;
+        PutByte(bFirst ? strFirst : strSecond, bFirst ? nOffset : nOffset - kFatLargest, '#');
+    }
+    const RepairReport report = RepairSet(strFirst);
+    ASSERT_EQ(report.m_verdict, RepairVerdict::Repaired) << report.m_strError;
+    EXPECT_EQ(report.m_result.m_check.m_nMissingSlices, damaged.size());
+    std::vector<std::string> rebuilt = report.m_result.m_rebuilt;
+    std::sort(rebuilt.begin(), rebuilt.end());
+    EXPECT_EQ(rebuilt, (std::vector<std::string>{"movie001.VRN", "movie002.VRN"}));
+    // The repair hashes what it rebuilt against the set before it renames it in: the marks and
+    // the sizes are enough here.
+    ExpectPieces({{strFirst, kFatLargest}, {strSecond, kFileSize - kFatLargest}});
 }
 
 }  // namespace

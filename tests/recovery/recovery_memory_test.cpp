@@ -1,5 +1,5 @@
-// The recovery data of a set larger than the memory budget is made in rounds: the process never
-// holds more than 64 MiB, whatever the size.
+// The recovery data of a set larger than the memory budget is made in rounds, and the pieces are
+// hashed in small reads: the process never holds more than 64 MiB, whatever the size.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/file_error.h"
 #include "recovery/recovery_check.h"
+#include "recovery/recovery_plan.h"
 #include "recovery/recovery_writer.h"
 #include "support/temp_dir.h"
 
@@ -22,13 +24,55 @@ using test::TempDir;
 constexpr std::int64_t kPiece = std::int64_t{256} << 20;
 
 // A sparse piece: a few bytes of data at both ends, holes between.
-void MakeSparsePiece(const std::string& strPath, int nSeed) {
+void MakeSparsePiece(const std::string& strPath, int nSeed, std::int64_t nSize = kPiece) {
     const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     const std::string head = test::PatternBytes(100000, static_cast<std::uint32_t>(nSeed));
     ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    ASSERT_EQ(::pwrite(fd, head.data(), 64, kPiece - 64), 64);
+    ASSERT_EQ(::pwrite(fd, head.data(), 64, nSize - 64), 64);
     ::close(fd);
+}
+
+// Writes the set of the pieces in a child process: its exit status, 2 when it held more than
+// 64 MiB.
+// Runs job in a child process: its exit status, 2 when it held more than 64 MiB, 1 when it
+// failed or threw.
+int RunInChild(const std::function<bool()>& job) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory and quarantine count as resident: only the job is checked.
+    constexpr long kBudgetKiB = 1L << 40;
+#else
+    constexpr long kBudgetKiB = 64 * 1024;
+#endif
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        int nStatus = 1;
+        try {
+            const bool bDone = job();
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
+            nStatus = !bDone ? 1 : usage.ru_maxrss < kBudgetKiB ? 0 : 2;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+        }
+        ::_exit(nStatus);
+    }
+    int nStatus = 0;
+    if (::waitpid(child, &nStatus, 0) != child || !WIFEXITED(nStatus)) {
+        return -1;
+    }
+    return WEXITSTATUS(nStatus);
+}
+
+// Writes the set of the pieces in a child process.
+int WriteInChild(const TempDir& dir, const std::vector<std::string>& names,
+                 const RecoveryPlan& plan) {
+    return RunInChild(
+        [&] { return !WriteRecoveryFiles(dir.Path(), "large", names, plan, {}).m_bStopped; });
 }
 
 // The same bytes as a file split: each piece's first 13 bytes stand for its header, the rest
@@ -130,6 +174,45 @@ TEST(RecoveryMemory, LargeSlicesAndManyRecoverySlicesStayWithinTheBudget) {
         EXPECT_EQ(WEXITSTATUS(nStatus), 0)
             << "2: more than 64 MiB resident, 3: the set is not whole with 16 recovery blocks";
     }
+}
+
+// The pieces are hashed side by side: as many at once as the machine has cores must not take
+// memory by the core.
+TEST(RecoveryMemory, HashingManyPiecesAtOnceStaysWithinTheBudget) {
+    TempDir dir;
+    std::vector<std::string> names;
+    constexpr std::int64_t kSmall = 8 << 20;
+    for (int n = 1; n <= 24; ++n) {
+        names.push_back("large." + std::string(n < 10 ? "00" : "0") + std::to_string(n));
+        MakeSparsePiece(dir / names.back(), n, kSmall);
+    }
+    std::vector<std::int64_t> sizes(names.size(), kSmall);
+    const RecoveryPlan plan = PlanRecovery(sizes, 1, 256);
+    ASSERT_TRUE(plan.m_bPossible);
+    EXPECT_EQ(WriteInChild(dir, names, plan), 0) << "2: more than 64 MiB resident";
+    EXPECT_TRUE(CheckWithRecovery(dir / "large.par2").IsWhole());
+}
+
+// The check of the pieces before a repair holds a block per thread: with large blocks it takes
+// fewer threads than a machine of many cores has.
+TEST(RecoveryMemory, CheckingManyPiecesOfLargeBlocksStaysWithinTheBudget) {
+    TempDir dir;
+    std::vector<std::string> names;
+    constexpr std::int64_t kPieceSize = 16 << 20;
+    for (int n = 1; n <= 16; ++n) {
+        names.push_back("large." + std::string(n < 10 ? "00" : "0") + std::to_string(n));
+        MakeSparsePiece(dir / names.back(), n, kPieceSize);
+    }
+    RecoveryPlan plan;
+    plan.m_bPossible = true;
+    plan.m_nSliceSize = 8 << 20;
+    plan.m_nSlicesPerPiece = 2;
+    plan.m_nSourceSlices = 32;
+    plan.m_nRecoverySlices = 1;
+    plan.m_volumeSlices = {1};
+    ASSERT_EQ(WriteInChild(dir, names, plan), 0);
+    EXPECT_EQ(RunInChild([&] { return CheckWithRecovery(dir / "large.par2").IsWhole(); }), 0)
+        << "2: more than 64 MiB resident, 1: the set is not whole";
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ TEST(RecoveryPlan, BlocksDivideThePiecesAndVolumesFitInOne) {
         {"an odd piece size", Pieces(5, 1000001, 77), 20},
         {"many pieces", Pieces(1000, 4 << 20, 5), 100},
         {"large pieces", Pieces(3, std::int64_t{4} << 30, 12345), 10},
+        {"5 GiB in pieces of 1 GiB", Pieces(5, std::int64_t{1} << 30, std::int64_t{1} << 30), 1},
+        {"5 GiB in pieces of 4 GiB - 1",
+         Pieces(2, (std::int64_t{4} << 30) - 1, (std::int64_t{1} << 30) + 1), 1},
     };
     for (const Case& c : cases) {
         const RecoveryPlan plan = PlanRecovery(c.sizes, c.nPercent);
@@ -36,6 +39,7 @@ TEST(RecoveryPlan, BlocksDivideThePiecesAndVolumesFitInOne) {
         const auto nPiece = static_cast<std::uint64_t>(c.sizes.front());
         EXPECT_EQ(plan.m_nSliceSize % 4, 0U) << c.name;
         EXPECT_GE(plan.m_nSlicesPerPiece, 2U) << c.name;
+        EXPECT_GE(plan.m_nSlicesPerPiece * plan.m_nSliceSize, nPiece) << c.name;
         if (nPiece % 4 == 0) {
             EXPECT_EQ(nPiece % plan.m_nSliceSize, 0U) << c.name;
             EXPECT_EQ(nPiece / plan.m_nSliceSize, plan.m_nSlicesPerPiece) << c.name;
