@@ -1,6 +1,7 @@
 #include "ui/key_line.h"
 
 #include <QGuiApplication>
+#include <iterator>
 #include <utility>
 
 namespace vrn::ui {
@@ -51,25 +52,31 @@ CKeyLine::CKeyLine(SendFunction send) : m_send(std::move(send)) {}
 
 CKeyLine::Route CKeyLine::OnKey(QWindow* pTarget, Event event, bool bSentBack,
                                 Clock::time_point now) {
-    Key key{std::move(event), pTarget, now};
     if (bSentBack && m_bInFlight) {
-        // The key sent last is back, ahead of those waiting.
         m_bInFlight = false;
-        return Dispatch(std::move(key), now);
+        Key key{std::move(event), m_inFlightTyped, m_nInFlightOrder};
+        // Keys typed before it that waited for their modal window go first.
+        if (!m_waiting.empty() && m_waiting.front().m_nOrder < key.m_nOrder) {
+            Wait(std::move(key));
+            SendNext(now);
+            return Route::Taken;
+        }
+        return Dispatch(pTarget, std::move(key), now);
     }
+    Key key{std::move(event), now, m_nNextOrder++};
     if (m_bInFlight && now - m_sent > kFlightLimit) {
         m_bInFlight = false;
     }
     if (m_bInQt || m_bInFlight || !m_waiting.empty()) {
-        m_waiting.push_back(std::move(key));
+        Wait(std::move(key));
         SendNext(now);
         return Route::Taken;
     }
-    return Dispatch(std::move(key), now);
+    return Dispatch(pTarget, std::move(key), now);
 }
 
-CKeyLine::Route CKeyLine::Dispatch(Key key, Clock::time_point now) {
-    QWindow* pModal = BlockingModalWindow(key.m_pTo);
+CKeyLine::Route CKeyLine::Dispatch(const QWindow* pTarget, Key key, Clock::time_point now) {
+    QWindow* pModal = BlockingModalWindow(pTarget);
     if (pModal == nullptr || pModal == m_pFocus) {
         // Qt gives a key to the window that has the focus, so one for a blocked window reaches
         // the modal window once that has it.
@@ -81,7 +88,6 @@ CKeyLine::Route CKeyLine::Dispatch(Key key, Clock::time_point now) {
         m_pModal = pModal;
     }
     if (m_held.size() < kMaxHeld) {
-        key.m_pTo = pModal;
         m_held.push_back(std::move(key));
     }
     SendNext(now);
@@ -105,10 +111,9 @@ void CKeyLine::OnFocusIn(QWindow* pWindow, Clock::time_point now) {
         }
         return;
     }
-    // The held keys were typed before those waiting: they go first.
-    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
-        if (now - it->m_typed <= kHoldLimit) {
-            m_waiting.push_front(std::move(*it));
+    for (Key& key : m_held) {
+        if (now - key.m_typed <= kHoldLimit) {
+            Wait(std::move(key));
         }
     }
     m_held.clear();
@@ -123,14 +128,23 @@ void CKeyLine::SendNext(Clock::time_point now) {
     while (!m_waiting.empty()) {
         Key key = std::move(m_waiting.front());
         m_waiting.pop_front();
-        if (key.m_pTo == nullptr) {
-            continue;  // its window is gone
+        // A key whose window is gone is dropped, as Qt drops it.
+        if (m_send(key.m_event)) {
+            m_bInFlight = true;
+            m_sent = now;
+            m_inFlightTyped = key.m_typed;
+            m_nInFlightOrder = key.m_nOrder;
+            return;
         }
-        m_bInFlight = true;
-        m_sent = now;
-        m_send(key.m_event, key.m_pTo);
-        return;
     }
+}
+
+void CKeyLine::Wait(Key key) {
+    auto it = m_waiting.end();
+    while (it != m_waiting.begin() && std::prev(it)->m_nOrder > key.m_nOrder) {
+        --it;
+    }
+    m_waiting.insert(it, std::move(key));
 }
 
 }  // namespace vrn::ui

@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -20,13 +21,15 @@ QWindow* BlockingModalWindow(const QWindow* pWindow);
 // window blocks by then; the X server addresses them to the window that had its focus when
 // they were typed. So the keys go into Qt one at a time, the next only once the one before has
 // been handled, and a key for a blocked window waits until its modal window has the keyboard.
-// Keys are raw events of the window system; the caller sends them again (to come back here).
+// Keys are raw events of the window system; the caller sends them again, to their own window, and
+// they come back here. Qt gives a key to the window that has the keyboard, whatever window the
+// event names.
 class CKeyLine {
   public:
     using Clock = std::chrono::steady_clock;
     using Event = std::vector<std::byte>;
-    // Sends the event back through the window system, addressed to the window.
-    using SendFunction = std::function<void(const Event& event, QWindow* pTo)>;
+    // Sends the event back through the window system; FALSE when its window is gone.
+    using SendFunction = std::function<bool(const Event& event)>;
 
     // Keys older than this when their modal window takes the keyboard are dropped: typed so long
     // before, they were not typed for it.
@@ -57,12 +60,14 @@ class CKeyLine {
   private:
     struct Key {
         Event m_event;
-        QPointer<QWindow> m_pTo;
         Clock::time_point m_typed;
+        std::uint64_t m_nOrder = 0;  // as typed
     };
 
-    Route Dispatch(Key key, Clock::time_point now);
+    Route Dispatch(const QWindow* pTarget, Key key, Clock::time_point now);
     void SendNext(Clock::time_point now);
+    // Into the waiting keys, in the order typed.
+    void Wait(Key key);
 
     SendFunction m_send;
     std::deque<Key> m_waiting;  // in the order typed, behind the key in Qt or in flight
@@ -72,6 +77,9 @@ class CKeyLine {
     bool m_bInQt = false;
     bool m_bInFlight = false;
     Clock::time_point m_sent;
+    Clock::time_point m_inFlightTyped;
+    std::uint64_t m_nInFlightOrder = 0;
+    std::uint64_t m_nNextOrder = 0;
 };
 
 }  // namespace vrn::ui

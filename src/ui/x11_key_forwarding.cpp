@@ -31,7 +31,7 @@ class CX11KeyFilter final : public QObject, public QAbstractNativeEventFilter {
     CX11KeyFilter(QObject* pParent, xcb_connection_t* pConnection)
         : QObject(pParent),
           m_pConnection(pConnection),
-          m_line([this](const CKeyLine::Event& event, QWindow* pTo) { Send(event, pTo); }) {}
+          m_line([this](const CKeyLine::Event& event) { return Send(event); }) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* pMessage, qintptr*) override {
         if (eventType != "xcb_generic_event_t") {
@@ -74,14 +74,16 @@ class CX11KeyFilter final : public QObject, public QAbstractNativeEventFilter {
         m_line.OnFocusIn(WindowOf(focus.event), CKeyLine::Clock::now());
     }
 
-    void Send(const CKeyLine::Event& event, QWindow* pTo) {
+    bool Send(const CKeyLine::Event& event) {
         xcb_key_press_event_t key;
         std::memcpy(&key, event.data(), sizeof key);
-        key.event = static_cast<xcb_window_t>(pTo->winId());
-        key.child = XCB_NONE;
+        if (WindowOf(key.event) == nullptr) {
+            return false;
+        }
         // No event mask: the event goes to the window's creator, this program.
         xcb_send_event(m_pConnection, 0, key.event, 0, reinterpret_cast<const char*>(&key));
         xcb_flush(m_pConnection);
+        return true;
     }
 
     xcb_connection_t* m_pConnection;
