@@ -15,7 +15,7 @@ build_packages=(
 test_packages=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format
-    xvfb xauth x11-utils xdotool
+    xvfb xauth x11-utils xdotool openbox
     strace
     par2
     locales
