@@ -10,12 +10,12 @@ set -euo pipefail
 build_packages=(
     cmake ninja-build g++ pkg-config gettext
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgl-dev
-    libcli11-dev libssl-dev libgf-complete-dev zlib1g-dev
+    libcli11-dev libssl-dev libgf-complete-dev zlib1g-dev libxcb1-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format
-    xvfb xauth x11-utils xdotool
+    xvfb xauth x11-utils xdotool openbox
     strace
     par2
     locales

@@ -12,6 +12,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/message_box.h"
 #include "ui/splitter_app.h"
+#include "ui/x11_key_forwarding.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("vrn"));
     // Message boxes and choosers use the dialogs' Japanese font too.
     QApplication::setFont(vrn::ui::DialogFont(9));
+    // Keys typed right after the one that opens a modal window belong to that window.
+    vrn::ui::ForwardKeysToModalWindows(app);
     if (!vrn::ui::InstallQtTranslation(app)) {
         std::fputs("vrn: Qt's Japanese translation (qtbase_ja) was not found\n", stderr);
     }
