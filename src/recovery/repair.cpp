@@ -193,7 +193,10 @@ RepairResult Repair(const std::string& strFolder, const std::string& strBaseName
         }
     }
     const unsigned nThreads = ComputeThreads();
-    const RoundShape shape = ShapeRounds(k, nSliceSize, k, kRoundBudget);
+    // Less than a split's rounds take: the check before and the rebuilt pieces' hashing after
+    // hold memory of their own, and the repair as a whole stays within 64 MiB.
+    constexpr std::size_t kRepairRoundBudget = 40 << 20;
+    const RoundShape shape = ShapeRounds(k, nSliceSize, k, kRepairRoundBudget);
     ParityRound round(k, shape.m_nLength, shape.m_nBatch, nThreads);
     std::vector<AlignedBytes> solved;
     for (std::size_t m = 0; m < k; ++m) {
