@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/file.h"
 #include "platform/file_error.h"
 
 namespace vrn {
+
+namespace {
+
+constexpr auto kSpinTime = std::chrono::microseconds(500);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 DigestThreads::DigestThreads()
     : m_ring(std::make_unique_for_overwrite<std::byte[]>(kSlots * kSlotSize)) {
@@ -23,7 +36,9 @@ DigestThreads::~DigestThreads() {
         const std::lock_guard lock(m_mutex);
         m_bStopping = true;
     }
-    m_changed.notify_all();
+    for (std::condition_variable& wake : m_wake) {
+        wake.notify_all();
+    }
     for (std::jthread& thread : m_threads) {
         thread.request_stop();
         thread.join();
@@ -33,6 +48,78 @@ DigestThreads::~DigestThreads() {
 void DigestThreads::Aim(Sha256& pieceDigest, Sha256& wholeDigest) {
     const std::lock_guard lock(m_mutex);
     m_targets = {&pieceDigest, &wholeDigest};
+}
+
+bool DigestThreads::Ready(Role role) const {
+    switch (role) {
+        case kCopy:
+            return m_failure || (m_copyWaits == CopyWaits::Room
+                                     ? m_nQueued < kAhead
+                                     : m_nQueued == 0 && m_nHashed[0] == m_nPublished &&
+                                           m_nHashed[1] == m_nPublished);
+        case kReader:
+            return m_bStopping ||
+                   (!m_entries.empty() &&
+                    m_nPublished - std::min(m_nHashed[0].load(), m_nHashed[1].load()) < kSlots);
+        case kHasher0:
+        case kHasher1:
+            return m_bStopping || m_nHashed[role - kHasher0] < m_nPublished;
+        case kRoles:
+            break;
+    }
+    return true;
+}
+
+bool DigestThreads::MayBeReady(Role role) const {
+    switch (role) {
+        case kReader:
+            return m_nQueued > 0 &&
+                   m_nPublished - std::min(m_nHashed[0].load(), m_nHashed[1].load()) < kSlots;
+        case kHasher0:
+        case kHasher1:
+            return m_nHashed[role - kHasher0] < m_nPublished;
+        case kCopy:
+        case kRoles:
+            break;
+    }
+    return false;
+}
+
+void DigestThreads::WaitAs(Role role, std::unique_lock<std::mutex>& lock) {
+    if (role != kCopy && !Ready(role)) {
+        // A slot is handed on every few dozen microseconds; a thread that sleeps for it waits for
+        // its processor to wake up too, which on a virtual machine with idle processors can take
+        // longer than the slot's hashing. So the threads look again a short while, without the
+        // lock, before they sleep.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        while (!MayBeReady(role) && std::chrono::steady_clock::now() < until) {
+            for (int n = 0; n < 16; ++n) {
+                Relax();
+            }
+        }
+        lock.lock();
+    }
+    while (!Ready(role)) {
+        m_sleeping[role] = true;
+        m_wake[role].wait(lock);
+        m_sleeping[role] = false;
+    }
+}
+
+void DigestThreads::WakeUnlocked(std::unique_lock<std::mutex>& lock,
+                                 std::initializer_list<Role> roles) {
+    std::array<bool, kRoles> wake{};
+    for (const Role role : roles) {
+        wake[role] = m_sleeping[role] && Ready(role);
+    }
+    lock.unlock();
+    for (std::size_t n = 0; n < kRoles; ++n) {
+        if (wake[n]) {
+            m_wake[n].notify_one();
+        }
+    }
+    lock.lock();
 }
 
 void DigestThreads::RethrowFailure() {
@@ -45,39 +132,34 @@ void DigestThreads::AddToPiece(std::span<const std::byte> bytes) {
     if (bytes.empty()) {
         return;
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        RethrowFailure();
-        m_entries.push_back({{bytes.begin(), bytes.end()},
-                             nullptr,
-                             0,
-                             static_cast<std::int64_t>(bytes.size()),
-                             m_targets});
-        m_nQueued += static_cast<std::int64_t>(bytes.size());
-    }
-    m_changed.notify_all();
+    std::unique_lock lock(m_mutex);
+    RethrowFailure();
+    m_entries.push_back({{bytes.begin(), bytes.end()},
+                         nullptr,
+                         0,
+                         static_cast<std::int64_t>(bytes.size()),
+                         m_targets});
+    m_nQueued += static_cast<std::int64_t>(bytes.size());
+    WakeUnlocked(lock, {kReader});
 }
 
 void DigestThreads::AddFromFile(const File& file, std::int64_t nOffset, std::int64_t nCount) {
     if (nCount <= 0) {
         return;
     }
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_failure || m_nQueued < kAhead; });
-        RethrowFailure();
-        m_entries.push_back({{}, &file, nOffset, nCount, m_targets});
-        m_nQueued += nCount;
-    }
-    m_changed.notify_all();
+    std::unique_lock lock(m_mutex);
+    m_copyWaits = CopyWaits::Room;
+    WaitAs(kCopy, lock);
+    RethrowFailure();
+    m_entries.push_back({{}, &file, nOffset, nCount, m_targets});
+    m_nQueued += nCount;
+    WakeUnlocked(lock, {kReader});
 }
 
 void DigestThreads::Settle() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] {
-        return m_failure ||
-               (m_nQueued == 0 && m_nHashed[0] == m_nPublished && m_nHashed[1] == m_nPublished);
-    });
+    m_copyWaits = CopyWaits::Settled;
+    WaitAs(kCopy, lock);
     RethrowFailure();
 }
 
@@ -88,18 +170,13 @@ void DigestThreads::Fail(std::unique_lock<std::mutex>& lock) {
     }
     m_entries.clear();
     m_nQueued = 0;
-    lock.unlock();
-    m_changed.notify_all();
-    lock.lock();
+    WakeUnlocked(lock, {kCopy, kReader, kHasher0, kHasher1});
 }
 
 void DigestThreads::Read(const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] {
-            return m_bStopping || (!m_entries.empty() &&
-                                   m_nPublished - std::min(m_nHashed[0], m_nHashed[1]) < kSlots);
-        });
+        WaitAs(kReader, lock);
         if (m_bStopping || stop.stop_requested()) {
             return;
         }
@@ -137,16 +214,14 @@ void DigestThreads::Read(const std::stop_token& stop) {
         if (entry.m_nCount == 0) {
             m_entries.pop_front();
         }
-        lock.unlock();
-        m_changed.notify_all();
-        lock.lock();
+        WakeUnlocked(lock, {kHasher0, kHasher1, kCopy});
     }
 }
 
 void DigestThreads::Hash(std::size_t nStream, const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_bStopping || m_nHashed[nStream] < m_nPublished; });
+        WaitAs(static_cast<Role>(kHasher0 + nStream), lock);
         if (m_bStopping || stop.stop_requested()) {
             return;
         }
@@ -168,9 +243,7 @@ void DigestThreads::Hash(std::size_t nStream, const std::stop_token& stop) {
         }
         lock.lock();
         ++m_nHashed[nStream];
-        lock.unlock();
-        m_changed.notify_all();
-        lock.lock();
+        WakeUnlocked(lock, {kReader, kCopy});
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -64,20 +66,36 @@ class DigestThreads {
         std::array<Sha256*, 2> m_targets{};
     };
 
+    // Who waits for what. Each sleeps on a condition of its own and is woken only once what it
+    // waits for holds: a wake-up costs far more than a slot's hashing on some machines.
+    enum Role : std::size_t { kCopy, kReader, kHasher0, kHasher1, kRoles };
+    enum class CopyWaits { Room, Settled };
+
     void Read(const std::stop_token& stop);
     void Hash(std::size_t nStream, const std::stop_token& stop);
     void Fail(std::unique_lock<std::mutex>& lock);
     void RethrowFailure();
+    bool Ready(Role role) const;
+    // Without the lock: whether Ready(role) may hold by now (the copy's waits are not looked at).
+    bool MayBeReady(Role role) const;
+    // With the lock held: sleeps until Ready(role).
+    void WaitAs(Role role, std::unique_lock<std::mutex>& lock);
+    // Unlocks, then wakes those of roles that sleep and are now ready; locks again.
+    void WakeUnlocked(std::unique_lock<std::mutex>& lock, std::initializer_list<Role> roles);
 
     std::unique_ptr<std::byte[]> m_ring;
     std::array<Slot, kSlots> m_slots{};
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::array<std::condition_variable, kRoles> m_wake;
+    std::array<bool, kRoles> m_sleeping{};
+    CopyWaits m_copyWaits = CopyWaits::Room;
     std::deque<Entry> m_entries;
-    std::int64_t m_nQueued = 0;  // bytes of m_entries not yet in the ring
-    std::uint64_t m_nPublished = 0;
-    std::array<std::uint64_t, 2> m_nHashed{};  // 0: the piece's stream, 1: the whole file's
-    std::array<Sha256*, 2> m_targets{};        // of the next entries
+    // Changed under the lock only; atomic, so that a thread can look at them while it spins.
+    std::atomic<std::int64_t> m_nQueued = 0;  // bytes of m_entries not yet in the ring
+    std::atomic<std::uint64_t> m_nPublished = 0;
+    std::array<std::atomic<std::uint64_t>, 2> m_nHashed{};  // 0: the piece's stream, 1: the whole
+                                                            // file's
+    std::array<Sha256*, 2> m_targets{};                     // of the next entries
     std::exception_ptr m_failure;
     bool m_bStopping = false;
     // Last, so that they start once everything above is set up and stop before it goes.
