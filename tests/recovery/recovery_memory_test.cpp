@@ -33,8 +33,6 @@ void MakeSparsePiece(const std::string& strPath, int nSeed, std::int64_t nSize =
     ::close(fd);
 }
 
-// Writes the set of the pieces in a child process: its exit status, 2 when it held more than
-// 64 MiB.
 // Runs job in a child process: its exit status, 2 when it held more than 64 MiB, 1 when it
 // failed or threw.
 int RunInChild(const std::function<bool()>& job) {
@@ -141,38 +139,16 @@ TEST(RecoveryMemory, LargeSlicesAndManyRecoverySlicesStayWithinTheBudget) {
         plan.m_nSourceSlices = 64;
         plan.m_nRecoverySlices = 16;
         plan.m_volumeSlices = {8, 8};
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's shadow memory and quarantine count as resident: only the job is checked.
-        constexpr long kBudgetKiB = 1L << 40;
-#else
-        constexpr long kBudgetKiB = 64 * 1024;
-#endif
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int nStatus = 1;
-            try {
-                const RecoveryWriteResult result = WriteEither(bOneAtATime, dir, names, plan);
-                rusage usage{};
-                ::getrusage(RUSAGE_SELF, &usage);
-                std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
-                nStatus = !result.m_bStopped && usage.ru_maxrss < kBudgetKiB ? 0 : 2;
-                // Checked here too: what the check holds stays in the test's own process, which
-                // the next case's child would start with.
-                const RecoveryCheck check = CheckWithRecovery(dir / "large.par2");
-                if (nStatus == 0 && (!check.IsWhole() || check.m_nRecoverySlices != 16U)) {
-                    nStatus = 3;
-                }
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "%s\n", error.what());
-            }
-            ::_exit(nStatus);
-        }
-        int nStatus = 0;
-        ASSERT_EQ(::waitpid(child, &nStatus, 0), child);
-        ASSERT_TRUE(WIFEXITED(nStatus));
-        EXPECT_EQ(WEXITSTATUS(nStatus), 0)
-            << "2: more than 64 MiB resident, 3: the set is not whole with 16 recovery blocks";
+        // Checked in the child too: what the check holds stays in the test's own process, which
+        // the next case's child would start with.
+        EXPECT_EQ(RunInChild([&] {
+                      const RecoveryWriteResult result = WriteEither(bOneAtATime, dir, names, plan);
+                      const RecoveryCheck check = CheckWithRecovery(dir / "large.par2");
+                      return !result.m_bStopped && check.IsWhole() &&
+                             check.m_nRecoverySlices == 16U;
+                  }),
+                  0)
+            << "2: more than 64 MiB resident, 1: the set is not whole with 16 recovery blocks";
     }
 }
 
