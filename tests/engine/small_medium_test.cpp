@@ -43,6 +43,17 @@ using test::WriteFileBytes;
 
 class SmallMediumTest : public ::testing::Test {
   protected:
+    // A split of src/setup.exe onto the medium with the automatic size and recovery files of
+    // nPercent, without a batch file.
+    void AimAtMedium(ScriptedJob& split, int nPercent) {
+        split.options.m_bMakeBatch = 0;
+        split.options.m_bRecovery = 1;
+        split.options.m_nRecoveryPercent = nPercent;
+        split.engine.m_strFile = dir / "src/setup.exe";
+        split.engine.m_strFolder = Medium();
+        split.engine.m_nSize = 0;
+    }
+
     // Once per process: mounts made afterwards stay inside this process.
     static void SetUpTestSuite() {
         if (::unshare(CLONE_NEWNS) != 0) {
@@ -292,13 +303,8 @@ TEST_F(SmallMediumTest, AutomaticSizeWritesTheRecoveryFilesOntoTheMedia) {
     WriteFileBytes(dir / "src/setup.exe", strData);
 
     ScriptedJob split;
-    split.options.m_bMakeBatch = 0;
+    AimAtMedium(split, 40);
     split.options.m_bChecksum = 1;
-    split.options.m_bRecovery = 1;
-    split.options.m_nRecoveryPercent = 40;
-    split.engine.m_strFile = dir / "src/setup.exe";
-    split.engine.m_strFolder = Medium();
-    split.engine.m_nSize = 0;
     // Every file a medium carries when it comes out.
     std::vector<std::set<std::string>> media;
     const auto change = [this, &media] {
@@ -380,12 +386,7 @@ TEST_F(SmallMediumTest, AMediumTooSmallForARecoveryFileAsksForRetry) {
     }
     WriteFileBytes(dir / "src/setup.exe", PatternBytes(1400 * 1024, 36));
     ScriptedJob split;
-    split.options.m_bMakeBatch = 0;
-    split.options.m_bRecovery = 1;
-    split.options.m_nRecoveryPercent = 30;
-    split.engine.m_strFile = dir / "src/setup.exe";
-    split.engine.m_strFolder = Medium();
-    split.engine.m_nSize = 0;
+    AimAtMedium(split, 30);
     // The piece and the index fit the first floppy, the volume does not; the next one comes
     // in full.
     split.host.Answer(IDOK, [this] {
@@ -420,12 +421,7 @@ TEST_F(SmallMediumTest, AMediumThatFillsDuringARecoveryFileAsksForTheNext) {
     }
     WriteFileBytes(dir / "src/setup.exe", PatternBytes(1000 * 1024, 40));
     ScriptedJob split;
-    split.options.m_bMakeBatch = 0;
-    split.options.m_bRecovery = 1;
-    split.options.m_nRecoveryPercent = 10;
-    split.engine.m_strFile = dir / "src/setup.exe";
-    split.engine.m_strFolder = Medium();
-    split.engine.m_nSize = 0;
+    AimAtMedium(split, 10);
     bool bFilled = false;
     split.host.m_progress.m_onTakeCancel = [&](int) {
         if (!bFilled && Exists(Medium("setup.exe.par2"))) {
@@ -470,11 +466,7 @@ TEST_F(SmallMediumTest, AFileChangedDuringTheSplitGetsNoRecoveryFiles) {
     const std::string strData = PatternBytes(2000 * 1024, 43);
     WriteFileBytes(dir / "src/setup.exe", strData);
     ScriptedJob split;
-    split.options.m_bMakeBatch = 0;
-    split.options.m_bRecovery = 1;
-    split.engine.m_strFile = dir / "src/setup.exe";
-    split.engine.m_strFolder = Medium();
-    split.engine.m_nSize = 0;
+    AimAtMedium(split, 10);
     split.host.Answer(IDOK, [this, strData] {
         EmptyMediumOntoShelf();
         std::string changed = strData;
@@ -501,12 +493,7 @@ TEST_F(SmallMediumTest, AStoppedRecoveryFileIsTakenAway) {
     }
     WriteFileBytes(dir / "src/setup.exe", PatternBytes(1000 * 1024, 37));
     ScriptedJob split;
-    split.options.m_bMakeBatch = 0;
-    split.options.m_bRecovery = 1;
-    split.options.m_nRecoveryPercent = 10;
-    split.engine.m_strFile = dir / "src/setup.exe";
-    split.engine.m_strFolder = Medium();
-    split.engine.m_nSize = 0;
+    AimAtMedium(split, 10);
     split.host.m_progress.m_onTakeCancel = [&](int) {
         if (Exists(Medium("setup.exe.par2"))) {
             split.host.m_progress.PressCancel();
@@ -550,12 +537,8 @@ TEST_F(SmallMediumTest, ARecoveryFileOnAMediumNeverReplacesAnotherFile) {
         const std::string strLink = Medium("setup.exe.par2");
         fs::create_symlink(dir / c.pszTarget, strLink);
         ScriptedJob split;
-        split.options.m_bMakeBatch = 0;
+        AimAtMedium(split, 10);
         split.options.m_bChecksum = 1;
-        split.options.m_bRecovery = 1;
-        split.engine.m_strFile = dir / "src/setup.exe";
-        split.engine.m_strFolder = Medium();
-        split.engine.m_nSize = 0;
         split.host.Answer(IDYES);  // replace it, if asked
         split.host.Answer(IDOK);
         split.engine.SplitFile();
