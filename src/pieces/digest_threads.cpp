@@ -58,12 +58,9 @@ bool DigestThreads::Ready(Role role) const {
                                      : m_nQueued == 0 && m_nHashed[0] == m_nPublished &&
                                            m_nHashed[1] == m_nPublished);
         case kReader:
-            return m_bStopping ||
-                   (!m_entries.empty() &&
-                    m_nPublished - std::min(m_nHashed[0].load(), m_nHashed[1].load()) < kSlots);
         case kHasher0:
         case kHasher1:
-            return m_bStopping || m_nHashed[role - kHasher0] < m_nPublished;
+            return m_bStopping || MayBeReady(role);
         case kRoles:
             break;
     }
@@ -73,6 +70,7 @@ bool DigestThreads::Ready(Role role) const {
 bool DigestThreads::MayBeReady(Role role) const {
     switch (role) {
         case kReader:
+            // Bytes are queued exactly while an entry waits: entries are never empty.
             return m_nQueued > 0 &&
                    m_nPublished - std::min(m_nHashed[0].load(), m_nHashed[1].load()) < kSlots;
         case kHasher0:
